@@ -1,0 +1,203 @@
+// minihost: the stand-in host's own C++ interface, for its front ends (the
+// minihost command, tests, benchmarks). The module never sees this header; it
+// talks to the host through source/host/pavok.h only.
+//
+// All of it is implemented inside PavokAPI, which keeps the host's whole state
+// in one place shared by the module and the program that loads it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "minihost/graphics.hpp"
+#include "pavok.h"
+
+#if defined(_WIN32)
+#if defined(PAVOK_BUILDING_API)
+#define MINIHOST_API __declspec(dllexport)
+#else
+#define MINIHOST_API __declspec(dllimport)
+#endif
+#else
+#define MINIHOST_API __attribute__((visibility("default")))
+#endif
+
+namespace minihost {
+
+using Atoms = std::vector<pvk_atom>;
+
+MINIHOST_API pvk_atom long_atom(int64_t value);
+MINIHOST_API pvk_atom float_atom(double value);
+MINIHOST_API pvk_atom symbol_atom(const std::string& text);
+
+// A saved box dictionary: keys in order, each with its atoms.
+using Dictionary = std::vector<std::pair<std::string, Atoms>>;
+
+// ------------------------------------------------------------ events
+
+// What a box does that the host sees, in the order the host sees it.
+struct Event {
+    enum class Kind {
+        outlet_int,        // outlet, int_value
+        outlet_float,      // outlet, float_value
+        redraw_box,        // the module asked for a redraw
+        redraw_attribute,  // the host repaints for a "paint" attribute
+        touch,             // attribute notification: name
+    };
+    Kind kind;
+    double t = 0;     // scheduler time in ms when it happened
+    int outlet = 0;   // 0 is the leftmost outlet
+    int64_t int_value = 0;
+    double float_value = 0;
+    std::string name;
+};
+using EventSink = std::function<void(const Event&)>;
+
+// Receives every event of every box; empty to drop them.
+MINIHOST_API void set_event_sink(EventSink sink);
+
+// ------------------------------------------------------ virtual time
+
+// Scheduler time in ms, starting at 0.
+MINIHOST_API double now();
+// Runs the ticks due up to and including now + ms in due order (ties in
+// scheduling order, including ticks scheduled inside the window), each seeing
+// now equal to its due time; then now becomes now + ms.
+MINIHOST_API void advance(double ms);
+// Sets now directly (for run loops that compute time as a product).
+MINIHOST_API void advance_to(double t);
+
+// --------------------------------------------------------- allocator
+
+// Counts of host allocator calls (sysmem_newptr and sysmem_resizeptr).
+MINIHOST_API int64_t host_allocation_count();
+// After `successes` more successful allocator calls, every further
+// sysmem_newptr / sysmem_resizeptr fails until reset; -1 never fails.
+MINIHOST_API void fail_host_allocations_after(int64_t successes);
+
+// ----------------------------------------------------------- modules
+
+// Text of the module's metadata resource as read from the module file.
+struct Module {
+    std::string path;
+    std::string resource;  // empty when the file carries none
+    void* handle = nullptr;
+};
+
+// Loads a module file (dynamic loading, then ext_main once). On failure
+// returns nullopt and sets error to one line naming the problem.
+MINIHOST_API std::optional<Module> load_module(const std::string& path,
+                                               std::string& error);
+// Reads the metadata resource of a module file without loading it.
+MINIHOST_API std::optional<std::string> read_module_resource(
+    const std::string& path, std::string& error);
+// The module file the build produces, for a default.
+MINIHOST_API std::string default_module_path();
+
+// ------------------------------------------------------ class records
+
+struct Property {
+    std::string name;
+    Atoms value;
+};
+
+struct AttributeInfo {
+    std::string name;
+    std::string type;  // "char", "long", "float64", "symbol", ...
+    int64_t size = 1;
+    std::vector<Property> properties;  // in the order they were set
+    bool has_setter = false;           // a set accessor other than the host's
+    bool has_filter = false;
+    double filter_min = 0, filter_max = 0;
+    bool filter_usemin = false, filter_usemax = false;
+};
+
+struct MessageInfo {
+    std::string name;
+    std::vector<int64_t> types;  // PVK_ARG_* codes
+};
+
+struct ClassInfo {
+    std::string name;
+    std::string name_space;  // "" until registered
+    int64_t flags = 0;
+    std::vector<MessageInfo> messages;        // registration order
+    std::vector<AttributeInfo> attributes;    // registration order
+};
+
+// The class registered under name in "box", or nullopt.
+MINIHOST_API std::optional<ClassInfo> find_class(const std::string& name);
+
+// ------------------------------------------------------------- boxes
+
+enum class View { patching, presentation };
+
+class BoxState;
+
+// One box of a class, made and driven the way the host makes and drives it.
+class MINIHOST_API Box {
+public:
+    // Creates a box. `saved` is the box's saved dictionary (null: no
+    // dictionary at all is passed). With `defaults` the host first fills in
+    // the class defaults ("default", "defaultname", patching_rect) for what
+    // `saved` does not name. Returns null with error set when the class is
+    // unknown or its creation routine made no instance.
+    static std::unique_ptr<Box> create(const std::string& class_name,
+                                       const Dictionary* saved, bool defaults,
+                                       std::string& error);
+    ~Box();  // frees the box; no tick of it runs afterwards
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+
+    // Attribute access as the inspector does it; false and error when the
+    // attribute is unknown.
+    bool set_attr(const std::string& name, const Atoms& value, std::string& error);
+    bool get_attr(const std::string& name, Atoms& value, std::string& error);
+    bool attr_disabled(const std::string& name) const;
+
+    // A message at the inlet; false and error when the class has no method.
+    bool send(const std::string& name, const Atoms& args, std::string& error);
+
+    // Compiles the audio chain for this box and turns audio on; answers
+    // whether a perform routine was added.
+    bool dsp(int64_t channels, double samplerate, int64_t vector, bool connected);
+    // Audio off without a new set-up.
+    void audio_off();
+    bool audio_on() const;
+    // One perform call with these inputs (one vector per channel); false when
+    // no routine is in the chain or audio is off.
+    bool perform(const std::vector<std::vector<double>>& inputs);
+    // Same, without copying: `inputs` holds `count` pointers to `frames`
+    // samples each.
+    bool perform(double** inputs, int64_t count, int64_t frames);
+
+    // The host sends "paint" for a view; returns the box rectangle used and
+    // the recorded graphics calls.
+    Painting paint(View view);
+
+    // The host proposes a rectangle of this size, lets "oksize" adjust it and
+    // stores it; answers the stored rectangle.
+    pvk_rect resize(View view, double width, double height);
+    pvk_rect rect(View view) const;
+
+    // "assist": nullopt when the box wrote nothing.
+    std::optional<std::string> assist(int64_t kind, int64_t index);
+    pvk_box_drawparams drawparams();
+
+    // What the host would save: attributes with "save" 1, and the rectangles.
+    Dictionary save();
+
+    // The instance record, for tests that look inside the module.
+    void* instance() const;
+
+private:
+    explicit Box(std::unique_ptr<BoxState> state);
+    std::unique_ptr<BoxState> state_;
+};
+
+}  // namespace minihost
