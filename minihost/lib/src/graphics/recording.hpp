@@ -3,6 +3,7 @@
 // context, record into the paint that is current on the calling thread.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "minihost/graphics.hpp"
@@ -11,6 +12,16 @@
 struct pvk_graphics {
     std::vector<minihost::GraphicsOp> ops;
     int patterns_made = 0;
+    // Unique for the process: tells a pattern of this paint from one that a
+    // finished paint left behind at the same address.
+    uint64_t serial = 0;
+};
+
+// A gradient the module made; it belongs to the paint current when it was
+// made (serial 0: none) and lives until jgraphics_pattern_destroy.
+struct pvk_pattern {
+    uint64_t paint_serial = 0;
+    int id = -1;
 };
 
 struct pvk_patcherview {
@@ -41,5 +52,8 @@ private:
 
 // The view kind of a patcher view the host made; patching for null.
 View view_kind(const pvk_patcherview* view);
+
+// The graphics context of the paint current on this thread, or null.
+pvk_graphics* current_paint_graphics();
 
 }  // namespace minihost::detail

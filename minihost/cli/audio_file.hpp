@@ -1,0 +1,45 @@
+// Reading audio files (WAV, AIFF, FLAC and whatever else the sound-file
+// library reads) as planar doubles, one channel per file channel, streamed
+// in blocks so that a long file takes no more memory than a short one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace minihost::cli {
+
+class AudioFileReader {
+public:
+    // Null and error set to one line naming the problem: a missing,
+    // unreadable, empty or unsupported file, or a build without audio file
+    // support.
+    static std::unique_ptr<AudioFileReader> open(const std::string& path, std::string& error);
+    ~AudioFileReader();
+    AudioFileReader(const AudioFileReader&) = delete;
+    AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+    double samplerate() const { return samplerate_; }
+    int64_t channels() const { return channels_; }
+    int64_t frames() const { return frames_; }
+    int64_t position() const { return position_; }
+
+    // Reads the next `frames` frames into outs[0..count): channel c of the
+    // file into outs[c], zeros past the file's end and in outs past its
+    // channel count. Answers how many frames came from the file.
+    int64_t read(double* const* outs, int64_t count, int64_t frames);
+    // Moves the read position to `frame` (clamped to the file).
+    void seek(int64_t frame);
+
+private:
+    AudioFileReader() = default;
+    void* file_ = nullptr;
+    double samplerate_ = 0;
+    int64_t channels_ = 0;
+    int64_t frames_ = 0;
+    int64_t position_ = 0;
+    std::vector<double> interleaved_;
+};
+
+}  // namespace minihost::cli

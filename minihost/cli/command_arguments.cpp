@@ -1,0 +1,33 @@
+#include "command_arguments.hpp"
+
+namespace minihost::cli {
+
+bool parse_command_arguments(int argc, char** argv, size_t max_positional,
+                             CommandArguments& arguments, std::string& error) {
+    const std::string module_prefix = "--module=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            arguments.help = true;
+        } else if (word == "--module") {
+            if (i + 1 >= argc) {
+                error = "--module needs a path";
+                return false;
+            }
+            arguments.module_path = argv[++i];
+        } else if (word.rfind(module_prefix, 0) == 0) {
+            arguments.module_path = word.substr(module_prefix.size());
+        } else if (word.size() > 1 && word[0] == '-') {
+            error = "unknown option " + word;
+            return false;
+        } else if (arguments.positional.size() < max_positional) {
+            arguments.positional.push_back(word);
+        } else {
+            error = "unexpected argument " + word;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace minihost::cli

@@ -1,0 +1,12 @@
+// minihost inspect [--module PATH]
+#pragma once
+
+namespace minihost::cli {
+
+// argv[0] is "inspect". Answers the exit status: 0 when the class was shown,
+// 2 for bad arguments or a module file that cannot be inspected.
+int inspect_main(int argc, char** argv);
+
+extern const char* const inspect_usage;
+
+}  // namespace minihost::cli

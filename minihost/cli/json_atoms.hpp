@@ -1,0 +1,51 @@
+// JSON and the host's atoms, as the script mode reads and writes them.
+//
+// In: a JSON integer is an integer atom, a number with a fraction or an
+// exponent a float atom, the strings "nan", "inf" and "-inf" float atoms, any
+// other string a symbol atom.
+// Out: floats in the shortest form that reads back to the same double (with
+// ".0" on whole values, so that they read back as floats), NaN and the
+// infinities as the strings "nan", "inf" and "-inf".
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "minihost/minihost.hpp"
+
+namespace minihost::cli {
+
+using Json = nlohmann::ordered_json;
+
+// The shortest text of a double that reads back to it; "nan", "inf", "-inf"
+// for the values that JSON has no number for (without quotes).
+std::string format_double(double value);
+
+// One line of JSON text (no line end), floats as above.
+std::string to_json_line(const Json& value);
+
+// A number where one is expected: a JSON number or one of the strings
+// "nan", "inf", "-inf". Nullopt for anything else.
+std::optional<double> number_from_json(const Json& value);
+
+// An integer where one is expected: a JSON integer within 64 bits.
+std::optional<int64_t> integer_from_json(const Json& value);
+
+// An atom from one JSON value (number or string); nullopt for anything else.
+std::optional<pvk_atom> atom_from_json(const Json& value);
+
+// Atoms from an array of numbers and strings, or from one number or string
+// standing alone. False, with `error` saying why, for anything else.
+bool atoms_from_json(const Json& value, Atoms& atoms, std::string& error);
+
+Json atom_to_json(const pvk_atom& atom);
+Json atoms_to_json(const Atoms& atoms);
+
+// An atom as an inspector shows it: numbers as in JSON, symbols as their
+// text (quoted when they hold spaces).
+std::string atom_to_text(const pvk_atom& atom);
+std::string atoms_to_text(const Atoms& atoms);
+
+}  // namespace minihost::cli

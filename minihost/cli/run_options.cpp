@@ -1,0 +1,187 @@
+#include "run_options.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "run_signal_spec.hpp"
+
+namespace minihost::cli {
+
+namespace {
+
+double number_option(const std::string& option, const std::string& text, double low, double high) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) ||
+        value < low || value > high) {
+        std::ostringstream message;
+        message << option << " takes a number from " << low << " to " << high << ", not '" << text
+                << "'";
+        throw RunError(message.str());
+    }
+    return value;
+}
+
+int64_t whole_option(const std::string& option, const std::string& text, int64_t low,
+                     int64_t high) {
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || end != text.c_str() + text.size() || value < low || value > high) {
+        throw RunError(option + " takes a whole number from " + std::to_string(low) + " to " +
+                       std::to_string(high) + ", not '" + text + "'");
+    }
+    return value;
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+nlohmann::json read_box_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw RunError("cannot read box file '" + path + "'");
+    std::ostringstream text;
+    text << in.rdbuf();
+    nlohmann::json box = nlohmann::json::parse(text.str(), nullptr, false);
+    if (box.is_discarded()) throw RunError("box file '" + path + "' is not valid JSON");
+    // A "save" reply of the script mode holds the dictionary under "box".
+    if (box.is_object() && box.contains("event") && box.contains("box")) box = box["box"];
+    if (!box.is_object()) {
+        throw RunError("box file '" + path + "' must hold a JSON object of attributes");
+    }
+    return box;
+}
+
+}  // namespace
+
+std::string run_usage() {
+    return R"(usage: minihost run [FILE] [options]
+
+Meters an audio file (or a generated signal) through a zell.meter~ box, in
+signal vectors at the file's own sample rate with the clocks in virtual time,
+and writes what the box did: its outlet reports and a picture of the meter.
+Without FILE and --signal it meters a built-in test signal (4 channels, 8 s:
+tone bursts, a decay to silence, a peak over full scale, rising steps).
+
+  FILE                 an audio file (WAV, AIFF, FLAC, ...), one input channel
+                       per file channel
+  --signal SPEC        a generated signal instead of FILE (see below)
+  --duration SECONDS   length of a generated signal (default: its own, or 5)
+  --rate HZ            sample rate of a generated signal (default 48000)
+  --channels N         channels of a generated signal (default: as described)
+  --attr NAME=VALUE    sets an attribute as the inspector does, after --box;
+                       repeatable. Values are words separated by spaces or
+                       commas: whole numbers, decimals, or menu words, e.g.
+                       --attr mode=Linear --attr "display_range=-60 6"
+  --box FILE.json      a saved box dictionary, as the script's "new" takes it
+  --vector N           signal vector size in samples (default 64)
+  --report FILE        the outlet reports: time in ms, channel, level; CSV for
+                       .csv, JSON lines for .jsonl/.json/.ndjson, '-' for
+                       standard output
+  --format csv|jsonl   the report format, whatever the name
+  --png FILE           a picture: the meter as it painted itself over time,
+                       beside a plot of each channel's reported level
+  --every MS           how often the picture takes the meter's paint
+                       (default: 12 to 24 frames over the run)
+  --module PATH        the module file (default: the one the build makes)
+  -h, --help           this text
+
+SPEC is JSON as the script's play takes it (an object, or a list with one
+per channel), "default" for the built-in signal, or a compact list with one
+entry per channel (the last repeats for further channels):
+  sine:FREQ[:AMP]   noise[:AMP[:SEED]]   constant:VALUE   silence   file:PATH
+with AMP linear (0.5) or in decibels (-6dB), for instance
+  --signal sine:440:0.5,sine:1000:-12dB,noise:0.1 --duration 3
+
+Bad input (an unreadable or unsupported file, an unknown attribute or a value
+it cannot take, a bad SPEC, an unwritable output) stops the run with one line
+on standard error and exit status 2, leaving no output file behind.
+)";
+}
+
+ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& config) {
+    bool have_signal = false, have_duration = false, have_rate = false, have_channels = false;
+    bool have_format = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string word = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw RunError(word + " needs a value");
+            return argv[++i];
+        };
+        if (word == "-h" || word == "--help") return ParseOutcome::help;
+        if (word == "--signal") {
+            std::string error;
+            config.signal_text = value();
+            auto signal = parse_signal_spec(config.signal_text, error);
+            if (!signal) throw RunError(error);
+            config.signal = std::move(*signal);
+            have_signal = true;
+        } else if (word == "--duration") {
+            config.duration_s = number_option(word, value(), 0.001, 86400.0);
+            have_duration = true;
+        } else if (word == "--rate") {
+            config.samplerate = number_option(word, value(), 1.0, 1.0e6);
+            have_rate = true;
+        } else if (word == "--channels") {
+            config.channels = whole_option(word, value(), 1, 1024);
+            have_channels = true;
+        } else if (word == "--attr") {
+            const std::string text = value();
+            const size_t equals = text.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                throw RunError("--attr takes NAME=VALUE, not '" + text + "'");
+            }
+            config.attributes.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+        } else if (word == "--box") {
+            config.box = read_box_file(value());
+        } else if (word == "--vector") {
+            config.vector = whole_option(word, value(), 1, 16384);
+        } else if (word == "--report") {
+            config.report_path = value();
+            if (config.report_path.empty()) throw RunError("--report needs a file name or '-'");
+        } else if (word == "--format") {
+            const std::string format = value();
+            if (format == "csv") config.report_format = ReportFormat::csv;
+            else if (format == "jsonl" || format == "json") config.report_format = ReportFormat::json_lines;
+            else throw RunError("--format takes csv or jsonl, not '" + format + "'");
+            have_format = true;
+        } else if (word == "--png") {
+            config.png_path = value();
+            if (config.png_path.empty()) throw RunError("--png needs a file name");
+        } else if (word == "--every") {
+            config.every_ms = number_option(word, value(), 0.01, 3.6e6);
+        } else if (word == "--module") {
+            config.module_path = value();
+        } else if (word.size() > 1 && word[0] == '-' && word != "-") {
+            throw RunError("unknown option '" + word + "' (see minihost run --help)");
+        } else if (config.input_path.empty()) {
+            config.input_path = word;
+            if (word.empty()) throw RunError("the audio file name is empty");
+        } else {
+            throw RunError("one audio file at a time: '" + config.input_path + "' and '" + word + "'");
+        }
+    }
+    if (!config.input_path.empty()) {
+        if (have_signal) throw RunError("give either an audio file or --signal, not both");
+        if (have_duration || have_rate || have_channels) {
+            throw RunError("--duration, --rate and --channels are for generated signals; "
+                           "an audio file brings its own");
+        }
+    }
+    if (!have_format && !config.report_path.empty() && config.report_path != "-") {
+        const std::string& path = config.report_path;
+        if (ends_with(path, ".csv")) {
+            config.report_format = ReportFormat::csv;
+        } else if (ends_with(path, ".jsonl") || ends_with(path, ".json") || ends_with(path, ".ndjson")) {
+            config.report_format = ReportFormat::json_lines;
+        } else {
+            throw RunError("cannot tell the report format of '" + path +
+                           "': name it .csv or .jsonl, or give --format");
+        }
+    }
+    return ParseOutcome::run;
+}
+
+}  // namespace minihost::cli

@@ -1,0 +1,64 @@
+// One metering run: a zell.meter~ box made as the options say, the signal
+// played through it vector by vector with the clocks in virtual time, its
+// outlet reports collected and its paints taken at regular times.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "minihost/minihost.hpp"
+#include "run_config.hpp"
+#include "run_report.hpp"
+#include "signal.hpp"
+
+namespace minihost::cli {
+
+struct MeterFrame {
+    double t_ms;  // since the run began
+    Painting painting;
+};
+
+struct RunResult {
+    std::string source_label;  // the file's name, the signal spec, or the built-in signal
+    int64_t channels = 0;
+    double samplerate = 0;
+    int64_t vector = 0;
+    double duration_ms = 0;  // what was played: whole vectors
+    bool linear = false;     // the box's mode at the end of the run
+    double range_low = -70, range_high = 6;  // its display range
+    std::vector<LevelReport> reports;
+    std::vector<MeterFrame> frames;
+};
+
+// Frame spacing for a filmstrip of 12 to 24 frames over `duration_ms`, on
+// a round step (1, 2, 2.5 or 5 times a power of ten, in ms).
+double filmstrip_interval_ms(double duration_ms);
+
+class MeterRun {
+public:
+    // Checks the input and makes the signal source; throws RunError for
+    // bad input (a file that cannot be read, a bad signal).
+    explicit MeterRun(const RunConfig& config);
+    ~MeterRun();
+
+    int64_t channels() const { return channels_; }
+    double samplerate() const { return samplerate_; }
+    int64_t total_frames() const { return total_frames_; }
+
+    // Loads the module, makes and sets up the box, meters the whole signal.
+    // With `paint` it keeps the box's paints for the filmstrip. Throws
+    // RunError for an attribute or box dictionary the box cannot take.
+    RunResult run(bool paint);
+
+private:
+    const RunConfig& config_;
+    std::unique_ptr<SignalSource> source_;
+    std::string label_;
+    int64_t channels_ = 0;
+    double samplerate_ = 0;
+    int64_t total_frames_ = 0;
+};
+
+}  // namespace minihost::cli

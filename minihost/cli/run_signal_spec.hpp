@@ -1,0 +1,19 @@
+// The text of `minihost run --signal SPEC`: a signal description in JSON as
+// the script's "play" takes it, the word "default", or a compact list with
+// one entry per channel:
+//   sine:FREQ[:AMP]   noise[:AMP[:SEED]]   constant:VALUE   silence   file:PATH
+// where AMP is linear (0.5) or in decibels (-6dB), e.g.
+// "sine:440:0.5,sine:1000:-12dB,noise:0.1".
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace minihost::cli {
+
+// The description, or nullopt with error set to one line naming the fault.
+std::optional<nlohmann::json> parse_signal_spec(const std::string& text, std::string& error);
+
+}  // namespace minihost::cli

@@ -1,0 +1,115 @@
+// "dsp", "audio", "perform", "advance", "play": the audio chain and virtual
+// time.
+#include <cmath>
+#include <vector>
+
+#include "script_commands.hpp"
+#include "signal.hpp"
+
+namespace minihost::cli {
+
+namespace {
+
+std::vector<std::vector<double>> vectors_from_json(const Json& vectors) {
+    if (!vectors.is_array()) throw MalformedLine("field \"vectors\" must be an array of arrays");
+    std::vector<std::vector<double>> inputs;
+    for (const auto& vector : vectors) {
+        if (!vector.is_array()) {
+            throw MalformedLine("field \"vectors\" must be an array of arrays");
+        }
+        std::vector<double> samples;
+        for (const auto& sample : vector) {
+            const auto value = number_from_json(sample);
+            if (!value) throw MalformedLine("field \"vectors\" holds a sample that is not a number");
+            samples.push_back(*value);
+        }
+        if (!inputs.empty() && samples.size() != inputs.front().size()) {
+            throw MalformedLine("field \"vectors\" holds vectors of different lengths");
+        }
+        inputs.push_back(std::move(samples));
+    }
+    return inputs;
+}
+
+void require_duration(double ms) {
+    if (!std::isfinite(ms) || ms < 0) throw Refusal("ms must be a finite number, 0 or more");
+}
+
+// Vectors whose durations together reach `ms`: a last part-vector counts
+// whole, so that "play" never ends early.
+int64_t vectors_for(double ms, const DspSetup& setup) {
+    const double exact = ms * setup.samplerate / (static_cast<double>(setup.vector) * 1000.0);
+    return static_cast<int64_t>(std::ceil(exact - 1e-9));
+}
+
+}  // namespace
+
+void command_dsp(ScriptSession& session, const Fields& fields) {
+    DspSetup setup;
+    setup.channels = fields.integer("channels");
+    setup.samplerate = fields.number("samplerate");
+    setup.vector = fields.integer("vector");
+    setup.connected = fields.boolean_or("connected", setup.channels > 0);
+    Box& box = session.box();
+    if (setup.channels < 0) throw Refusal("channels must be 0 or more");
+    if (setup.vector < 0) throw Refusal("vector must be 0 or more");
+
+    const bool perform = box.dsp(setup.channels, setup.samplerate, setup.vector, setup.connected);
+    session.set_dsp(setup);
+    session.output().write({{"event", "dsp"}, {"perform", perform}});
+}
+
+void command_audio(ScriptSession& session, const Fields& fields) {
+    const bool on = fields.boolean("on");
+    Box& box = session.box();
+    if (on) throw Refusal("audio starts again only with a new \"dsp\"");
+    box.audio_off();
+}
+
+void command_perform(ScriptSession& session, const Fields& fields) {
+    const auto inputs = vectors_from_json(fields.json("vectors"));
+    const bool ran = session.box().perform(inputs);
+    session.output().write({{"event", "perform"}, {"ran", ran}});
+}
+
+void command_advance(ScriptSession&, const Fields& fields) {
+    const double ms = fields.number("ms");
+    require_duration(ms);
+    advance(ms);
+}
+
+void command_play(ScriptSession& session, const Fields& fields) {
+    const double ms = fields.number("ms");
+    const Json& description = fields.json("signal");
+    if (!description.is_object() && !description.is_array()) {
+        throw MalformedLine("field \"signal\" must be an object or an array of objects");
+    }
+    Box& box = session.box();
+    require_duration(ms);
+    if (!session.dsp()) throw Refusal("play needs a \"dsp\" first");
+    const DspSetup setup = *session.dsp();
+    if (setup.vector <= 0 || !(setup.samplerate > 0)) {
+        throw Refusal("play needs a \"dsp\" with a vector of 1 or more and a positive samplerate");
+    }
+
+    std::string error;
+    const auto source = make_signal(description, setup.samplerate, error);
+    if (source == nullptr) throw Refusal(error);
+
+    std::vector<std::vector<double>> buffers(static_cast<size_t>(setup.channels),
+                                             std::vector<double>(static_cast<size_t>(setup.vector)));
+    std::vector<double*> inputs;
+    for (auto& buffer : buffers) inputs.push_back(buffer.data());
+
+    const double start = now();
+    const int64_t count = vectors_for(ms, setup);
+    for (int64_t k = 1; k <= count; ++k) {
+        source->fill(inputs.data(), setup.channels, setup.vector);
+        box.perform(inputs.data(), setup.channels, setup.vector);
+        // Time as a product, so that long runs do not gather rounding.
+        advance_to(start + static_cast<double>(k) * static_cast<double>(setup.vector) * 1000.0 /
+                               setup.samplerate);
+    }
+}
+
+}  // namespace minihost::cli

@@ -1,0 +1,95 @@
+#include "script_main.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "command_arguments.hpp"
+#include "json_atoms.hpp"
+#include "script_output.hpp"
+#include "script_session.hpp"
+
+namespace minihost::cli {
+
+const char* const script_usage =
+    "usage: minihost script [FILE|-] [--module PATH]\n"
+    "  Runs a scenario of host events: one JSON object per line in (from FILE,\n"
+    "  or standard input without FILE or with -), one JSON object per line out.\n"
+    "  --module PATH  the module file to load (default: the one the build makes)\n";
+
+namespace {
+
+int fail(const std::string& message) {
+    std::cerr << "minihost script: " << message << '\n';
+    return 2;
+}
+
+// Runs every line; answers the exit status.
+int run_lines(std::istream& in, ScriptSession& session, ScriptOutput& output) {
+    std::string line;
+    for (long number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string where = "line " + std::to_string(number) + ": ";
+        Json command;
+        try {
+            command = Json::parse(line);
+        } catch (const Json::parse_error&) {
+            output.flush();
+            return fail(where + "not a JSON object");
+        }
+        if (!command.is_object()) {
+            output.flush();
+            return fail(where + "not a JSON object");
+        }
+        try {
+            session.run(command);
+        } catch (const MalformedLine& malformed) {
+            output.flush();
+            return fail(where + malformed.what());
+        }
+        output.flush();
+    }
+    return 0;
+}
+
+}  // namespace
+
+int script_main(int argc, char** argv) {
+    CommandArguments arguments;
+    std::string error;
+    if (!parse_command_arguments(argc, argv, 1, arguments, error)) {
+        std::cerr << "minihost script: " << error << '\n' << script_usage;
+        return 2;
+    }
+    if (arguments.help) {
+        std::cout << script_usage;
+        return 0;
+    }
+
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (!arguments.positional.empty() && arguments.positional[0] != "-") {
+        file.open(arguments.positional[0]);
+        if (!file) return fail("cannot read " + arguments.positional[0]);
+        in = &file;
+    }
+
+    const std::string module_path =
+        arguments.module_path.empty() ? default_module_path() : arguments.module_path;
+    if (!load_module(module_path, error)) return fail(error);
+
+    ScriptOutput output(std::cout);
+    int status = 0;
+    {
+        ScriptSession session(output);
+        set_event_sink([&output](const Event& event) { output.box_event(event); });
+        status = run_lines(*in, session, output);
+        // What the box does while it is taken apart at the end is no reply to
+        // any command.
+        set_event_sink({});
+    }
+    output.flush();
+    return status;
+}
+
+}  // namespace minihost::cli

@@ -1,0 +1,41 @@
+#include "script_session.hpp"
+
+#include "script_commands.hpp"
+
+namespace minihost::cli {
+
+void ScriptSession::run(const Json& command) {
+    const auto name = command.find("do");
+    if (name == command.end()) throw MalformedLine("no \"do\" names the command");
+    if (!name->is_string()) throw MalformedLine("\"do\" must be a string");
+    const ScriptCommand handler = find_script_command(name->get<std::string>());
+    if (handler == nullptr) {
+        throw MalformedLine("unknown command \"" + name->get<std::string>() + "\"");
+    }
+    try {
+        handler(*this, Fields(command));
+    } catch (const Refusal& refusal) {
+        output_.error(refusal.what());
+    }
+}
+
+Box& ScriptSession::box() {
+    if (box_ == nullptr) {
+        throw Refusal(freed_ ? "the box has been freed" : "no box yet: send \"new\" first");
+    }
+    return *box_;
+}
+
+void ScriptSession::adopt_box(std::unique_ptr<Box> box) {
+    box_ = std::move(box);
+    freed_ = false;
+    dsp_.reset();
+}
+
+void ScriptSession::free_box() {
+    box_.reset();
+    freed_ = true;
+    dsp_.reset();
+}
+
+}  // namespace minihost::cli

@@ -1,0 +1,45 @@
+#include "events.hpp"
+
+#include <mutex>
+#include <utility>
+
+namespace minihost {
+namespace {
+
+struct EventDelivery {
+    std::recursive_mutex delivering;  // one event at a time; a sink may cause more
+    std::mutex sink_mutex;
+    EventSink sink;
+};
+
+EventDelivery& delivery() {
+    static auto* instance = new EventDelivery;
+    return *instance;
+}
+
+}  // namespace
+
+void set_event_sink(EventSink sink) {
+    EventDelivery& d = delivery();
+    std::lock_guard lock(d.sink_mutex);
+    d.sink = std::move(sink);
+}
+
+namespace detail {
+
+void emit(Event event) {
+    event.t = now();
+    EventDelivery& d = delivery();
+    std::lock_guard delivering(d.delivering);
+    EventSink sink;
+    {
+        std::lock_guard lock(d.sink_mutex);
+        sink = d.sink;
+    }
+    if (sink) {
+        sink(event);
+    }
+}
+
+}  // namespace detail
+}  // namespace minihost

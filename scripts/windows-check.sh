@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the 64-bit Windows files with mingw-w64 and checks them under wine,
+# headless, in a wine prefix of their own under the build folder:
+#   - zell.meter~.dll exports exactly ext_main;
+#   - every DLL and minihost.exe imports only Windows system libraries and
+#     the two host libraries;
+#   - the metadata resource read back by minihost.exe through the Windows
+#     resource functions is the exact bytes of resources/xeltobjectproperties.json;
+#   - minihost.exe prints the same class as the Linux build, and every
+#     scenario file gives the same event stream as on Linux.
+# Needs the Linux build (build/default) for the reference outputs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+linux_bin=$root/build/default/bin
+win_bin=$root/build/windows/bin
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+objdump=x86_64-w64-mingw32-objdump
+fail=0
+check() { # description, then the test command
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what" >&2
+    fail=1
+  fi
+}
+
+exports_of() { "$objdump" -p "$1" | awk '/\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/^\s*\[/{print $NF;next} t&&!/^\s*\[/{t=0}'; }
+imports_of() { "$objdump" -p "$1" | awk '/DLL Name:/{print $3}' | sort -u; }
+
+check "zell.meter~.dll exports exactly ext_main" \
+  test "$(exports_of "$win_bin/zell.meter~.dll")" = "ext_main"
+
+allowed='^(KERNEL32\.dll|msvcrt\.dll|USER32\.dll|ADVAPI32\.dll|api-ms-win-[a-z0-9-]+\.dll|PavokAPI\.dll|PavokAudio\.dll)$'
+for f in "zell.meter~.dll" PavokAPI.dll PavokAudio.dll minihost.exe; do
+  bad=$(imports_of "$win_bin/$f" | grep -v -i -E "$allowed" || true)
+  check "$f imports only system and host libraries${bad:+ (not: $bad)}" test -z "$bad"
+done
+module_imports=$(imports_of "$win_bin/zell.meter~.dll")
+check "zell.meter~.dll links PavokAPI.dll and PavokAudio.dll" \
+  bash -c 'grep -qx PavokAPI.dll <<<"$1" && grep -qx PavokAudio.dll <<<"$1"' _ "$module_imports"
+
+# wine: its own prefix, a persistent server with all output discarded, and
+# the server stopped on every way out.
+export WINEPREFIX=$root/build/windows/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+mkdir -p "$WINEPREFIX"
+"$wineserver" -f -p </dev/null >/dev/null 2>&1 &
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+"$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
+
+winrun() { "$wine" "$win_bin/minihost.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+linrun() { "$linux_bin/minihost" "$@" </dev/null 2>/dev/null; }
+
+tmp=$(mktemp -d)
+trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$tmp"' EXIT
+
+winrun inspect --module 'Z:'"$win_bin/zell.meter~.dll" --resource >"$tmp/resource.win" || true
+check "metadata resource bytes are exact (39 bytes, CR LF line ends)" \
+  cmp -s "$tmp/resource.win" resources/xeltobjectproperties.json
+
+linrun inspect --module "$linux_bin/zell.meter~.so" >"$tmp/inspect.linux"
+winrun inspect --module 'Z:'"$win_bin/zell.meter~.dll" >"$tmp/inspect.win" || true
+check "minihost.exe inspect prints the same class as on Linux" \
+  diff -u "$tmp/inspect.linux" "$tmp/inspect.win"
+
+count=0
+for scenario in tests/scenarios/*.jsonl; do
+  case "$scenario" in *.expected.jsonl) continue ;; esac
+  name=$(basename "$scenario" .jsonl)
+  # PNG rendering is not part of the Windows build: drop png fields.
+  sed -E 's/,"png":"[^"]*"//' "$scenario" >"$tmp/$name.in"
+  (cd tests/scenarios && linrun script "$tmp/$name.in" --module "$linux_bin/zell.meter~.so") >"$tmp/$name.linux" || true
+  (cd tests/scenarios && winrun script 'Z:'"$tmp/$name.in" --module 'Z:'"$win_bin/zell.meter~.dll") >"$tmp/$name.win" || true
+  check "scenario $name: same events under wine" diff -u "$tmp/$name.linux" "$tmp/$name.win"
+  count=$((count + 1))
+done
+check "scenario files were compared ($count)" test "$count" -gt 0
+
+exit $fail

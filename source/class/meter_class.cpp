@@ -1,0 +1,67 @@
+#include "class/meter_class.h"
+
+#include <cstdint>
+
+#include "class/attribute_properties.h"
+#include "class/attribute_table.h"
+#include "class/host_queries.h"
+#include "class/host_routine.h"
+#include "class/meter_lifecycle.h"
+#include "class/meter_object.h"
+#include "class/meter_oksize.h"
+#include "class/module_values.h"
+#include "draw/meter_paint.h"
+#include "measure/chain_setup.h"
+#include "measure/number_input.h"
+
+namespace {
+
+// A message with one argument type code; the type list ends with 0.
+void add_message(pvk_class* c, pvk_method handler, const char* name, int64_t type) {
+    class_addmethod(c, handler, name, type, int64_t{PVK_ARG_NONE});
+}
+
+void add_messages(pvk_class* c) {
+    add_message(c, as_method(&meter_dsp64), "dsp64", PVK_ARG_DIRECT);
+    add_message(c, as_method(&meter_int), "int", PVK_ARG_LONG);
+    add_message(c, as_method(&meter_float), "float", PVK_ARG_FLOAT);
+    add_message(c, as_method(&meter_db), "db", PVK_ARG_FLOAT);
+    add_message(c, as_method(&meter_paint), "paint", PVK_ARG_DIRECT);
+    add_message(c, as_method(&meter_getdrawparams), "getdrawparams", PVK_ARG_DIRECT);
+    add_message(c, as_method(&meter_notify), "notify", PVK_ARG_DIRECT);
+    add_message(c, as_method(&meter_oksize), "oksize", PVK_ARG_DIRECT);
+    add_message(c, as_method(&meter_assist), "assist", PVK_ARG_DIRECT);
+}
+
+void intern_module_symbols() {
+    meter_symbols.orientation = gensym("orientation");
+    meter_symbols.display_range = gensym("display_range");
+    meter_symbols.threshold_db = gensym("threshold_db");
+    meter_symbols.threshold_linear = gensym("threshold_linear");
+    meter_symbols.getnuminputchannels = gensym("getnuminputchannels");
+    meter_symbols.bgcolor = gensym("bgcolor");
+    meter_symbols.inactivecoldcolor = gensym("inactivecoldcolor");
+    meter_symbols.inactivewarmcolor = gensym("inactivewarmcolor");
+    meter_symbols.coldcolor = gensym("coldcolor");
+    meter_symbols.warmcolor = gensym("warmcolor");
+    meter_symbols.hotcolor = gensym("hotcolor");
+    meter_symbols.overloadcolor = gensym("overloadcolor");
+}
+
+}  // namespace
+
+void meter_define_class() {
+    pvk_class* c = class_new("zell.meter~", as_method(&meter_new), as_method(&meter_free),
+                             static_cast<int64_t>(sizeof(meter_object)), nullptr,
+                             int64_t{PVK_ARG_LIST}, int64_t{PVK_ARG_NONE});
+    c->flags |= PVK_CLASS_FLAG_BOX_DICTIONARY;
+    jbox_initclass(c, 0);
+    class_dspinitjbox(c);
+    add_messages(c);
+    meter_add_attributes(c);
+    // A new box is 5 wide and 100 high.
+    set_own_type_property(c, "patching_rect", "default", "0. 0. 5 100.");
+    class_register(gensym("box"), c);
+    meter_class = c;
+    intern_module_symbols();
+}

@@ -1,0 +1,56 @@
+#include "draw/pixel_arithmetic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// `value` is already whole; `highest` is the largest double the integer holds.
+template <typename Int>
+double through_integer(double value, double highest) {
+    if (std::isnan(value)) {
+        return 0.0;
+    }
+    constexpr double lowest = static_cast<double>(std::numeric_limits<Int>::min());
+    return static_cast<double>(static_cast<Int>(std::clamp(value, lowest, highest)));
+}
+
+// One span [start, start + length] cut to [0, limit]; unchanged when inside.
+void limit_span(double& start, double& length, double limit) {
+    if (start >= 0.0 && length >= 0.0 && start + length <= limit) {
+        return;
+    }
+    double low = std::min(start, start + length);
+    double high = std::max(start, start + length);
+    if (std::isnan(low) || std::isnan(high)) {
+        start = 0.0;
+        length = 0.0;
+        return;
+    }
+    low = std::clamp(low, 0.0, limit);
+    high = std::clamp(high, 0.0, limit);
+    start = low;
+    length = high - low;
+}
+
+}  // namespace
+
+double meter_truncate(double value) {
+    return through_integer<int32_t>(std::trunc(value), 2147483647.0);
+}
+
+double meter_floor(double value) {
+    // 2^63 - 1024: the largest double below 2^63.
+    return through_integer<int64_t>(std::floor(value), 9223372036854774784.0);
+}
+
+double meter_usable_extent(double value) {
+    return std::isfinite(value) && value > 0.0 ? value : 0.0;
+}
+
+pvk_rect meter_rect_inside(pvk_rect r, double width, double height) {
+    limit_span(r.x, r.width, meter_usable_extent(width));
+    limit_span(r.y, r.height, meter_usable_extent(height));
+    return r;
+}

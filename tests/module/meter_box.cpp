@@ -1,0 +1,122 @@
+#include "meter_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace meter_test {
+
+std::unique_ptr<minihost::Box> make_box(const minihost::Dictionary& saved, bool defaults) {
+    std::string error;
+    auto box = minihost::Box::create("zell.meter~", &saved, defaults, error);
+    EXPECT_NE(box, nullptr) << error;
+    return box;
+}
+
+meter_object& record_of(const minihost::Box& box) {
+    return *static_cast<meter_object*>(box.instance());
+}
+
+minihost::Atoms floats(std::initializer_list<double> values) {
+    minihost::Atoms atoms;
+    for (double v : values) {
+        atoms.push_back(minihost::float_atom(v));
+    }
+    return atoms;
+}
+
+minihost::Atoms longs(std::initializer_list<int64_t> values) {
+    minihost::Atoms atoms;
+    for (int64_t v : values) {
+        atoms.push_back(minihost::long_atom(v));
+    }
+    return atoms;
+}
+
+void set(minihost::Box& box, const std::string& attr, const minihost::Atoms& value) {
+    std::string error;
+    EXPECT_TRUE(box.set_attr(attr, value, error)) << attr << ": " << error;
+}
+
+std::vector<double> get(minihost::Box& box, const std::string& attr) {
+    std::string error;
+    minihost::Atoms atoms;
+    EXPECT_TRUE(box.get_attr(attr, atoms, error)) << attr << ": " << error;
+    std::vector<double> values;
+    for (const pvk_atom& a : atoms) {
+        values.push_back(atom_getfloat(&a));
+    }
+    return values;
+}
+
+void send(minihost::Box& box, const std::string& message, const minihost::Atoms& args) {
+    std::string error;
+    EXPECT_TRUE(box.send(message, args, error)) << message << ": " << error;
+}
+
+EventLog::EventLog() {
+    minihost::set_event_sink([this](const minihost::Event& e) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(e);
+    });
+}
+
+EventLog::~EventLog() {
+    minihost::set_event_sink({});
+}
+
+std::vector<minihost::Event> EventLog::take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<minihost::Event> taken;
+    taken.swap(events_);
+    return taken;
+}
+
+std::vector<std::string> describe(const std::vector<minihost::Event>& events) {
+    std::vector<std::string> lines;
+    for (const minihost::Event& e : events) {
+        char text[96];
+        switch (e.kind) {
+            case minihost::Event::Kind::outlet_int:
+                std::snprintf(text, sizeof text, "int %d:%lld", e.outlet,
+                              static_cast<long long>(e.int_value));
+                break;
+            case minihost::Event::Kind::outlet_float:
+                std::snprintf(text, sizeof text, "float %d:%.2f", e.outlet, e.float_value);
+                break;
+            case minihost::Event::Kind::redraw_box:
+                std::snprintf(text, sizeof text, "redraw box");
+                break;
+            case minihost::Event::Kind::redraw_attribute:
+                std::snprintf(text, sizeof text, "redraw attribute");
+                break;
+            case minihost::Event::Kind::touch:
+                std::snprintf(text, sizeof text, "touch %s", e.name.c_str());
+                break;
+        }
+        lines.emplace_back(text);
+    }
+    return lines;
+}
+
+std::vector<outlet_report> outlet_reports(const std::vector<minihost::Event>& events) {
+    std::vector<outlet_report> reports;
+    for (const minihost::Event& e : events) {
+        if (e.kind == minihost::Event::Kind::outlet_int) {
+            reports.push_back({e.int_value, 0.0});
+        } else if (e.kind == minihost::Event::Kind::outlet_float && !reports.empty()) {
+            reports.back().level = e.float_value;
+        }
+    }
+    return reports;
+}
+
+int count_kind(const std::vector<minihost::Event>& events, minihost::Event::Kind kind) {
+    int n = 0;
+    for (const minihost::Event& e : events) {
+        n += e.kind == kind ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace meter_test

@@ -1,0 +1,64 @@
+// Boxes of zell.meter~ made through minihost, and what the tests read from
+// them: the instance record and the events the host saw.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "class/meter_object.h"
+#include "minihost/minihost.hpp"
+
+namespace meter_test {
+
+// A box from a saved dictionary, with the class defaults filled in unless
+// `defaults` is false. Fails the test when no box is made.
+std::unique_ptr<minihost::Box> make_box(const minihost::Dictionary& saved = {},
+                                        bool defaults = true);
+
+// The instance record behind a box.
+meter_object& record_of(const minihost::Box& box);
+
+minihost::Atoms floats(std::initializer_list<double> values);
+minihost::Atoms longs(std::initializer_list<int64_t> values);
+
+// Sets an attribute as the inspector does; fails the test when refused.
+void set(minihost::Box& box, const std::string& attr, const minihost::Atoms& value);
+// Reads an attribute through the host's getter, as floats.
+std::vector<double> get(minihost::Box& box, const std::string& attr);
+// Sends a message to the inlet; fails the test when refused.
+void send(minihost::Box& box, const std::string& message, const minihost::Atoms& args);
+
+// Collects every event the host sees while it lives; events may arrive from
+// another thread.
+class EventLog {
+public:
+    EventLog();
+    ~EventLog();
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
+
+    // The events so far, which are then forgotten.
+    std::vector<minihost::Event> take();
+
+private:
+    std::mutex mutex_;
+    std::vector<minihost::Event> events_;
+};
+
+// Events written compactly, for comparison with an expected sequence:
+// "int 1:3" (outlet 1 sent 3), "float 0:-6.02", "redraw box",
+// "redraw attribute", "touch level".
+std::vector<std::string> describe(const std::vector<minihost::Event>& events);
+
+// Only the outlet events, as (channel, level) pairs taken in order.
+struct outlet_report {
+    int64_t channel;
+    double level;
+};
+std::vector<outlet_report> outlet_reports(const std::vector<minihost::Event>& events);
+
+int count_kind(const std::vector<minihost::Event>& events, minihost::Event::Kind kind);
+
+}  // namespace meter_test

@@ -1,0 +1,24 @@
+// The host loads the module once per process: ext_main runs once, before any
+// box of the class is made.
+#include <gtest/gtest.h>
+
+#include "class/module_values.h"
+
+namespace {
+
+class ModuleEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static const bool loaded = [] {
+            ext_main(nullptr);
+            return true;
+        }();
+        ASSERT_TRUE(loaded);
+        ASSERT_NE(meter_class, nullptr);
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const module_environment =
+    ::testing::AddGlobalTestEnvironment(new ModuleEnvironment);
+
+}  // namespace
