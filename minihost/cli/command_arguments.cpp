@@ -3,11 +3,16 @@
 namespace minihost::cli {
 
 bool parse_command_arguments(int argc, char** argv, size_t max_positional,
-                             CommandArguments& arguments, std::string& error) {
+                             CommandArguments& arguments, std::string& error,
+                             std::initializer_list<const char*> switches) {
     const std::string module_prefix = "--module=";
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word == "--help" || word == "-h") {
+        bool known_switch = false;
+        for (const char* name : switches) known_switch = known_switch || word == name;
+        if (known_switch) {
+            arguments.switches.insert(word);
+        } else if (word == "--help" || word == "-h") {
             arguments.help = true;
         } else if (word == "--module") {
             if (i + 1 >= argc) {

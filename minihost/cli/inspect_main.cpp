@@ -1,21 +1,31 @@
 #include "inspect_main.hpp"
 
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "command_arguments.hpp"
+#include "command_class.hpp"
 #include "inspect_class_text.hpp"
 #include "minihost/minihost.hpp"
-#include "command_class.hpp"
 
 namespace minihost::cli {
 
 const char* const inspect_usage =
-    "usage: minihost inspect [--module PATH]\n"
+    "usage: minihost inspect [--module PATH] [--resource]\n"
     "  Loads the module and shows its class as an inspector would: the\n"
     "  messages, every attribute with its properties, and the module's\n"
     "  metadata resource.\n"
-    "  --module PATH  the module file to load (default: the one the build makes)\n";
+    "  --module PATH  the module file to load (default: the one the build makes)\n"
+    "  --resource     write only the metadata resource, byte for byte\n";
 
 namespace {
 
@@ -24,12 +34,41 @@ int fail(const std::string& message) {
     return 2;
 }
 
+// Every refusal names the file it is about.
+int fail_for(const std::string& path, const std::string& problem) {
+    if (problem.find(path) != std::string::npos) return fail(problem);
+    return fail(path + ": " + problem);
+}
+
+// Exactly the resource's bytes: no line-end translation on any platform.
+int write_raw(const std::string& bytes) {
+#if defined(_WIN32)
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (std::fflush(stdout) != 0 || written != bytes.size()) {
+        return fail("cannot write the resource to standard output");
+    }
+    return 0;
+}
+
+void write_text(const ClassInfo& info, const std::optional<std::string>& resource) {
+    std::cout << describe_class(info) << "\nmetadata resource";
+    if (resource && !resource->empty()) {
+        std::cout << " (" << resource->size() << " bytes):\n" << *resource;
+        if (resource->back() != '\n') std::cout << '\n';
+    } else {
+        std::cout << ": none\n";
+    }
+}
+
 }  // namespace
 
 int inspect_main(int argc, char** argv) {
     CommandArguments arguments;
     std::string error;
-    if (!parse_command_arguments(argc, argv, 0, arguments, error)) {
+    if (!parse_command_arguments(argc, argv, 0, arguments, error, {"--resource"})) {
         std::cerr << "minihost inspect: " << error << '\n' << inspect_usage;
         return 2;
     }
@@ -40,19 +79,22 @@ int inspect_main(int argc, char** argv) {
     const std::string path =
         arguments.module_path.empty() ? default_module_path() : arguments.module_path;
 
-    // The resource is read from the file as it lies, before anything runs.
-    const auto resource = read_module_resource(path, error);
-    if (!load_module(path, error)) return fail(error);
-    const auto info = find_class(meter_class_name);
-    if (!info) return fail(path + " registers no class " + meter_class_name);
+    std::error_code status_error;
+    const auto status = std::filesystem::status(path, status_error);
+    if (!std::filesystem::exists(status)) return fail_for(path, "no such file");
+    if (!std::filesystem::is_regular_file(status)) return fail_for(path, "not a file");
 
-    std::cout << describe_class(*info) << "\nmetadata resource";
-    if (resource && !resource->empty()) {
-        std::cout << " (" << resource->size() << " bytes):\n" << *resource;
-        if (resource->back() != '\n') std::cout << '\n';
-    } else {
-        std::cout << ": none\n";
+    if (!load_module(path, error)) return fail_for(path, error);
+    const auto info = find_class(meter_class_name);
+    if (!info) return fail_for(path, std::string("registers no class ") + meter_class_name);
+
+    const auto resource = read_module_resource(path, error);
+    if (arguments.has("--resource")) {
+        if (!resource) return fail_for(path, error);
+        if (resource->empty()) return fail_for(path, "carries no metadata resource");
+        return write_raw(*resource);
     }
+    write_text(*info, resource);
     return 0;
 }
 

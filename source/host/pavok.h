@@ -211,11 +211,12 @@ PVK_CORE pvk_symbol_table *common_symbols_gettable(void);
 /* ---------------------------------------------------------- class set-up
  * All main thread, during start-up (ext_main). */
 
-/* Make a class; the type list (PVK_ARG_* codes) ends with 0. */
+/* Make a class; the type list (PVK_ARG_* codes, each an int64_t) ends with 0. */
 PVK_CORE pvk_class *class_new(const char *name, pvk_method creator,
                               pvk_method destructor, int64_t size,
                               pvk_method menu, int64_t type, ...);
-/* Add a message; the type list ends with 0. */
+/* Add a message; the type list (int64_t codes) ends with 0. A second message
+ * of the same name replaces the first in its place. */
 PVK_CORE pvk_err class_addmethod(pvk_class *c, pvk_method m, const char *name,
                                  ...);
 /* Add an attribute object; the class takes ownership. */
@@ -236,8 +237,8 @@ PVK_CORE pvk_object *class_attr_get(pvk_class *c, pvk_symbol *name);
 PVK_CORE pvk_err class_attr_addattr_parse(pvk_class *c, const char *attrname,
                                           const char *propname, pvk_symbol *type,
                                           int64_t flags, const char *text);
-/* Set a property of a class attribute from a format ("s" symbol, "l" long,
- * "d" float, one letter per value) and the values. */
+/* Set a property of a class attribute from a format ("s" symbol, "l" long
+ * as int64_t, "d" float as double, one letter per value) and the values. */
 PVK_CORE pvk_err class_attr_addattr_format(pvk_class *c, const char *attrname,
                                            const char *propname,
                                            pvk_symbol *type, int64_t flags,
@@ -247,7 +248,8 @@ PVK_CORE pvk_err class_attr_addattr_format(pvk_class *c, const char *attrname,
 PVK_CORE pvk_object *attribute_new_parse(const char *name, pvk_symbol *type,
                                          int64_t flags, const char *text);
 /* Attach a property to every attribute added from now on (sticky name
- * "sticky_attr", property name s, the property's attribute o). */
+ * "sticky_attr", property name s, the property's attribute o). The host
+ * copies the value of o; o stays the caller's. */
 PVK_CORE void class_sticky(pvk_class *c, pvk_symbol *stickyname, pvk_symbol *s,
                            pvk_object *o);
 /* End a sticky property. */

@@ -23,17 +23,26 @@ bool meter_resize_channels(meter_object* x, int32_t count) {
     const int64_t bytes = int64_t{count} * static_cast<int64_t>(sizeof(meter_channel));
     meter_channel* old_block = load_shared(x->channels);
     void* block = old_block == nullptr ? sysmem_newptr(bytes) : sysmem_resizeptr(old_block, bytes);
-    if (block == nullptr) {
-        return false;
+    const bool resized = block != nullptr;
+    if (resized) {
+        // A tick or a paint reading meanwhile never sees a count beyond the
+        // records of the block it finds.
+        if (count < load_shared(x->channel_count)) {
+            store_shared(x->channel_count, count);
+        }
+        store_shared(x->channels, static_cast<meter_channel*>(block));
+        store_shared(x->channel_count, count);
     }
-    auto* records = static_cast<meter_channel*>(block);
-    for (int32_t k = 0; k < count; ++k) {
+    // Refused or not, the set-up starts from cleared records: every other part
+    // indexes the array unchecked, so the old block and count stay when the
+    // allocator refuses.
+    meter_channel* records = load_shared(x->channels);
+    const int32_t kept = load_shared(x->channel_count);
+    for (int32_t k = 0; k < kept; ++k) {
         meter_clear_channel(records[k]);
     }
-    store_shared(x->channels, records);
-    store_shared(x->channel_count, count);
     store_shared(x->level, 0.0);
-    return true;
+    return resized;
 }
 
 void meter_dsp64(meter_object* x, pvk_object* chain, int16_t* counts, double samplerate,

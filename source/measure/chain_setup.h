@@ -11,7 +11,7 @@ void meter_dsp64(meter_object* x, pvk_object* chain, int16_t* counts, double sam
                  int64_t maxvector, int64_t flags);
 
 // Makes `channels` hold `count` cleared records and sets `channel_count` to
-// `count` and `level` to 0. When the host allocator refuses, the old block,
-// its count and its contents stay as they were and the answer is false, so
-// the array always holds `channel_count` valid records.
+// `count` and `level` to 0. When the host allocator refuses, the old block
+// and its count stay (their records cleared all the same) and the answer is
+// false, so the array always holds `channel_count` valid records.
 bool meter_resize_channels(meter_object* x, int32_t count);

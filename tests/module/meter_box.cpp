@@ -119,4 +119,29 @@ int count_kind(const std::vector<minihost::Event>& events, minihost::Event::Kind
     return n;
 }
 
+std::vector<std::vector<double>> constant_vectors(const std::vector<double>& levels,
+                                                  int frames) {
+    std::vector<std::vector<double>> vectors;
+    for (double level : levels) {
+        vectors.emplace_back(static_cast<size_t>(frames), level);
+    }
+    return vectors;
+}
+
+void perform_levels(minihost::Box& box, const std::vector<double>& levels, int frames) {
+    EXPECT_TRUE(box.perform(constant_vectors(levels, frames)));
+}
+
+std::unique_ptr<minihost::Box> reporting_box(const std::vector<double>& levels,
+                                             const minihost::Dictionary& saved) {
+    auto box = make_box(saved);
+    if (box == nullptr) {
+        return box;
+    }
+    EXPECT_TRUE(box->dsp(static_cast<int64_t>(levels.size()), 44100.0, 64, true));
+    perform_levels(*box, levels);
+    minihost::advance(0);
+    return box;
+}
+
 }  // namespace meter_test

@@ -61,4 +61,17 @@ std::vector<outlet_report> outlet_reports(const std::vector<minihost::Event>& ev
 
 int count_kind(const std::vector<minihost::Event>& events, minihost::Event::Kind kind);
 
+// One vector per channel, each of `frames` samples of its channel's value.
+std::vector<std::vector<double>> constant_vectors(const std::vector<double>& levels,
+                                                  int frames = 64);
+// One perform call with such vectors; fails the test when no routine ran.
+void perform_levels(minihost::Box& box, const std::vector<double>& levels, int frames = 64);
+
+// A box with a signal of `channels` channels connected at 44100 Hz in
+// vectors of 64, measuring `levels` once; the kick's first report has run
+// (make the EventLog afterwards to leave its events out), so the report
+// clock ticks every `interval` from now on.
+std::unique_ptr<minihost::Box> reporting_box(const std::vector<double>& levels,
+                                             const minihost::Dictionary& saved = {});
+
 }  // namespace meter_test

@@ -63,13 +63,13 @@ int64_t field_width(FieldKind kind) {
 // The record of the attribute's class, checked to hold the attribute's fields.
 bool field_in_record(const void* record, const Attribute& attr, FieldKind kind) {
     std::optional<RecordInfo> info = record_info(record);
-    if (!info || attr.owner == nullptr || info->cls != attr.owner || kind == FieldKind::unsupported) {
+    if (!info || attr.owner == nullptr || info->cls != attr.owner ||
+        kind == FieldKind::unsupported) {
         return false;
     }
     const int64_t end = attr.offset + attr.size * field_width(kind);
-    const bool count_fits =
-        attr.count_offset == 0 ||
-        (attr.count_offset > 0 && attr.count_offset + 4 <= attr.owner->size);
+    const bool count_fits = attr.count_offset == 0 ||
+                            (attr.count_offset > 0 && attr.count_offset + 4 <= attr.owner->size);
     return attr.offset >= 0 && attr.size >= 0 && end <= attr.owner->size && count_fits;
 }
 
@@ -313,6 +313,10 @@ pvk_err attribute_get(void* record, const Attribute& attr, Atoms& out) {
     }
     sysmem_freeptr(argv);
     return result;
+}
+
+pvk_err attribute_store(void* record, const Attribute& attr, const Atoms& in) {
+    return store_host_value(record, attr, in);
 }
 
 pvk_err attribute_set(void* record, const Attribute& attr, const Atoms& in) {

@@ -42,8 +42,8 @@ struct Attribute {
     AttributeStorage storage = AttributeStorage::field;
     int64_t offset = 0;
     int64_t size = 1;
-    int64_t count_offset = 0;  // non-zero: a "long" field holding the count in use
-    Atoms value;               // storage `value`
+    int64_t count_offset = 0;               // non-zero: a "long" field holding the count in use
+    Atoms value;                            // storage `value`
     std::vector<PropertyValue> properties;  // in the order first set
     std::optional<ClipFilter> clip;
     bool dynamic_color = false;
@@ -70,6 +70,9 @@ void apply_filters(const Attribute& attr, Atoms& values);
 
 // The value through the get accessor, or the host's own getter.
 pvk_err attribute_get(void* record, const Attribute& attr, Atoms& out);
+// The host's own store, without filters or accessor: what a set accessor
+// of the host (the colour setter) writes through.
+pvk_err attribute_store(void* record, const Attribute& attr, const Atoms& in);
 // Filters, then the set accessor, or the host's own store.
 pvk_err attribute_set(void* record, const Attribute& attr, const Atoms& in);
 

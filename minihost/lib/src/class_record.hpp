@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@ struct Method {
 struct StickyProperty {
     pvk_symbol* sticky_name = nullptr;
     pvk_symbol* property = nullptr;
+    pvk_symbol* type = nullptr;
     Atoms value;
 };
 
@@ -31,13 +33,18 @@ struct ClassRecord {
     pvk_method destructor = nullptr;
     int64_t size = 0;
     std::vector<int64_t> creation_types;
-    std::vector<Method> methods;          // registration order
-    std::vector<Attribute*> attributes;   // registration order
-    std::vector<StickyProperty> sticky;   // in force for attributes added now
-    std::string name_space;               // "" until registered
-    bool box = false;                     // jbox_initclass
-    bool signal = false;                  // class_dspinitjbox
+    std::vector<Method> methods;         // registration order
+    std::vector<Attribute*> attributes;  // registration order
+    std::vector<StickyProperty> sticky;  // in force for attributes added now
+    std::string name_space;              // "" until registered
+    bool box = false;                    // jbox_initclass
+    bool signal = false;                 // class_dspinitjbox
 };
+
+// Keeps a new class until the process ends and points its handle at it.
+ClassRecord* add_class(std::unique_ptr<ClassRecord> record);
+// Puts a class in a name space; refuses a name another class holds there.
+pvk_err register_class(pvk_symbol* name_space, ClassRecord& c);
 
 // The class behind a module's class pointer, or null.
 ClassRecord* class_from(const pvk_class* c);

@@ -29,21 +29,31 @@ struct HostBox {
     void* record = nullptr;
     ClassRecord* cls = nullptr;
     int64_t flags = 0;
-    bool ready = false;
+    std::atomic<bool> ready{false};
 
     mutable std::mutex geometry;  // rectangles may be read while painting
     pvk_rect patching{};
     pvk_rect presentation{};
 
+    mutable std::mutex attributes;  // guards `disabled`
     std::unordered_set<const pvk_symbol*> disabled;
+
+    // Guarded by the outlet registry's lock (outlets.cpp), which outlet
+    // sends take from the scheduler thread.
     std::vector<std::unique_ptr<pvk_outlet>> outlets;
 
+    // Held while the chain is compiled and while its routines run, so that a
+    // perform call never sees a chain half made. Recursive: a routine of the
+    // module may reach the host's audio operations again.
+    std::recursive_mutex audio;
     int64_t signal_inlets = 0;
     std::atomic<bool> audio_on{false};
     std::unique_ptr<ChainObject> chain;
 
     HostBox();
     ~HostBox();
+    HostBox(const HostBox&) = delete;
+    HostBox& operator=(const HostBox&) = delete;
 };
 
 struct RecordInfo {
@@ -56,10 +66,19 @@ std::optional<RecordInfo> record_info(const void* record);
 // The box state of a live box record, or null.
 HostBox* box_of(const void* record);
 
+// Ends a record the host allocated: its clocks fall silent, its box with the
+// outlets and the chain goes, then the record. False for any other pointer.
+bool release_record(void* record);
+
 // The leftmost-first index of an outlet.
 int outlet_index(const pvk_outlet& outlet);
+// Forgets every outlet of a box that is going.
+void forget_outlets(HostBox& box);
 
 pvk_rect box_rect(const HostBox& box, View view);
 void set_box_rect(HostBox& box, View view, const pvk_rect& rect);
+// Proposes the box's rectangle in a view with this size, lets the class's
+// "oksize" adjust it, stores it and answers what was stored.
+pvk_rect propose_size(HostBox& box, View view, double width, double height);
 
 }  // namespace minihost::detail

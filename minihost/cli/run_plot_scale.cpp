@@ -1,0 +1,64 @@
+#include "run_plot_scale.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace minihost::cli {
+
+namespace {
+
+// The meter reports silence as -999 dB, and nothing it shows lies below
+// the silence floor of -100 dB.
+constexpr double silence_floor_db = -100.0;
+constexpr double most_lines = 10.0;
+
+double step_from(double span, double decade, std::initializer_list<double> factors) {
+    while (true) {
+        for (const double factor : factors) {
+            if (span / (factor * decade) <= most_lines) return factor * decade;
+        }
+        decade *= 10.0;
+    }
+}
+
+}  // namespace
+
+Axis time_axis(double duration_s) {
+    const double span = duration_s > 0 && std::isfinite(duration_s) ? duration_s : 1.0;
+    const double decade = std::pow(10.0, std::floor(std::log10(span / most_lines)));
+    return {0.0, span, step_from(span, decade, {1.0, 2.0, 5.0})};
+}
+
+Axis db_axis(double range_low, double range_high, const std::vector<LevelReport>& reports) {
+    double low = std::isfinite(range_low) ? range_low : -70.0;
+    double high = std::isfinite(range_high) ? range_high : 6.0;
+    for (const LevelReport& report : reports) {
+        if (!std::isfinite(report.level) || report.level < silence_floor_db) continue;
+        low = std::min(low, report.level);
+        high = std::max(high, report.level);
+    }
+    if (!(high > low)) high = low + 1.0;
+    const double step = step_from(high - low, 1.0, {1.0, 2.0, 3.0, 5.0, 6.0, 10.0, 20.0, 50.0});
+    return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
+}
+
+Axis linear_axis(const std::vector<LevelReport>& reports) {
+    double high = 1.0;
+    for (const LevelReport& report : reports) {
+        if (std::isfinite(report.level)) high = std::max(high, report.level);
+    }
+    const double decade = std::pow(10.0, std::floor(std::log10(high)));
+    const double step = step_from(high, decade, {0.1, 0.2, 0.25, 0.5, 1.0});
+    return {0.0, std::ceil(high / step - 1e-9) * step, step};
+}
+
+std::vector<double> axis_ticks(const Axis& axis) {
+    std::vector<double> ticks;
+    if (!(axis.step > 0)) return ticks;
+    const double lines = std::floor((axis.high - axis.low) / axis.step + 1e-9);
+    for (double i = 0; i <= lines; ++i) ticks.push_back(axis.low + i * axis.step);
+    return ticks;
+}
+
+}  // namespace minihost::cli

@@ -1,0 +1,186 @@
+// Class set-up during start-up: classes, their messages and attributes, the
+// sticky properties in force, the box attributes and registration.
+#include <cstdarg>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "attribute.hpp"
+#include "class_record.hpp"
+
+namespace minihost::detail {
+namespace {
+
+// A type list that never ends would read past the caller's arguments; no
+// routine of the host takes this many.
+constexpr int most_argument_types = 32;
+
+std::vector<int64_t> read_type_list(int64_t first, va_list args) {
+    std::vector<int64_t> types;
+    for (int64_t type = first; type != PVK_ARG_NONE && types.size() < most_argument_types;
+         type = va_arg(args, int64_t)) {
+        types.push_back(type);
+    }
+    return types;
+}
+
+bool has_text(const char* text) { return text != nullptr && text[0] != '\0'; }
+
+// Class pointer and attribute name, both known; otherwise null.
+Attribute* class_attribute(pvk_class* c, const pvk_symbol* name) {
+    ClassRecord* record = class_from(c);
+    return record != nullptr ? find_attribute(*record, name) : nullptr;
+}
+
+void add_box_attribute(ClassRecord& c, const char* name, AttributeStorage storage) {
+    if (find_attribute(c, gensym(name)) != nullptr) {
+        return;
+    }
+    Attribute prototype;
+    prototype.name = gensym(name);
+    prototype.type = gensym("float64");
+    prototype.storage = storage;
+    prototype.size = 4;
+    Attribute* attr = make_attribute(prototype);
+    attr->owner = &c;
+    c.attributes.push_back(attr);
+}
+
+}  // namespace
+}  // namespace minihost::detail
+
+using namespace minihost::detail;
+
+extern "C" {
+
+pvk_class* class_new(const char* name, pvk_method creator, pvk_method destructor, int64_t size,
+                     pvk_method /*menu*/, int64_t type, ...) {
+    if (!has_text(name) || creator == nullptr || size < static_cast<int64_t>(sizeof(pvk_object))) {
+        return nullptr;
+    }
+    auto record = std::make_unique<ClassRecord>();
+    record->name = name;
+    record->creator = creator;
+    record->destructor = destructor;
+    record->size = size;
+    va_list args;
+    va_start(args, type);
+    record->creation_types = read_type_list(type, args);
+    va_end(args);
+    return &add_class(std::move(record))->handle;
+}
+
+pvk_err class_addmethod(pvk_class* c, pvk_method m, const char* name, ...) {
+    ClassRecord* record = class_from(c);
+    if (record == nullptr || m == nullptr || !has_text(name)) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    va_list args;
+    va_start(args, name);
+    const int64_t first = va_arg(args, int64_t);
+    std::vector<int64_t> types = read_type_list(first, args);
+    va_end(args);
+    pvk_symbol* symbol = gensym(name);
+    for (Method& existing : record->methods) {
+        if (existing.name == symbol) {
+            // A second definition replaces the first where it stands.
+            existing.routine = m;
+            existing.types = std::move(types);
+            return PVK_ERR_NONE;
+        }
+    }
+    record->methods.push_back({symbol, m, std::move(types)});
+    return PVK_ERR_NONE;
+}
+
+pvk_err class_addattr(pvk_class* c, pvk_object* attr) {
+    ClassRecord* record = class_from(c);
+    Attribute* a = attribute_from(attr);
+    if (record == nullptr || a == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    if (a->owner != nullptr || a->name == nullptr || find_attribute(*record, a->name) != nullptr) {
+        return PVK_ERR_GENERIC;  // held by a class already, or the name is taken
+    }
+    for (const StickyProperty& sticky : record->sticky) {
+        set_property(*a, sticky.property, sticky.type, sticky.value);
+    }
+    a->owner = record;
+    record->attributes.push_back(a);
+    return PVK_ERR_NONE;
+}
+
+pvk_object* class_attr_get(pvk_class* c, pvk_symbol* name) {
+    Attribute* a = class_attribute(c, name);
+    return a != nullptr ? &a->header : nullptr;
+}
+
+void class_sticky(pvk_class* c, pvk_symbol* stickyname, pvk_symbol* s, pvk_object* o) {
+    ClassRecord* record = class_from(c);
+    const Attribute* property = attribute_from(o);
+    if (record == nullptr || stickyname == nullptr || s == nullptr || property == nullptr ||
+        property->storage != AttributeStorage::value) {
+        return;
+    }
+    // The value is copied: the property's attribute stays the caller's.
+    for (StickyProperty& existing : record->sticky) {
+        if (existing.sticky_name == stickyname && existing.property == s) {
+            existing.type = property->type;
+            existing.value = property->value;
+            return;
+        }
+    }
+    record->sticky.push_back({stickyname, s, property->type, property->value});
+}
+
+void class_sticky_clear(pvk_class* c, pvk_symbol* stickyname, pvk_symbol* s) {
+    ClassRecord* record = class_from(c);
+    if (record == nullptr || stickyname == nullptr) {
+        return;
+    }
+    // Without a property name every property of the sticky name ends.
+    std::erase_if(record->sticky, [&](const StickyProperty& p) {
+        return p.sticky_name == stickyname && (s == nullptr || p.property == s);
+    });
+}
+
+pvk_err class_attr_dynamiccolor_init(pvk_class* c, pvk_symbol* attrname, int64_t flags) {
+    Attribute* a = class_attribute(c, attrname);
+    if (a == nullptr) {
+        return PVK_ERR_NOT_FOUND;
+    }
+    if (a->type != gensym("float64") || a->size != 4) {
+        return PVK_ERR_GENERIC;  // only colours follow the colour scheme
+    }
+    a->dynamic_color = true;
+    a->dynamic_color_flags = flags;
+    return PVK_ERR_NONE;
+}
+
+void jbox_initclass(pvk_class* c, int64_t /*flags*/) {
+    ClassRecord* record = class_from(c);
+    if (record == nullptr) {
+        return;
+    }
+    record->box = true;
+    add_box_attribute(*record, "patching_rect", AttributeStorage::patching_rect);
+    add_box_attribute(*record, "presentation_rect", AttributeStorage::presentation_rect);
+    Attribute* patching = find_attribute(*record, gensym("patching_rect"));
+    if (find_property(*patching, "default") == nullptr) {
+        const pvk_rect r = default_patching_rect(*record);
+        set_property(*patching, gensym("default"), gensym("float64"),
+                     {minihost::float_atom(r.x), minihost::float_atom(r.y),
+                      minihost::float_atom(r.width), minihost::float_atom(r.height)});
+    }
+}
+
+pvk_err class_register(pvk_symbol* name_space, pvk_class* c) {
+    ClassRecord* record = class_from(c);
+    if (record == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    return register_class(name_space, *record);
+}
+
+}  // extern "C"

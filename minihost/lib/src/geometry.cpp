@@ -1,0 +1,100 @@
+// Box geometry: the rectangles of the two views, size changes through the
+// class's "oksize", and redraw requests.
+#include <mutex>
+
+#include "class_record.hpp"
+#include "events.hpp"
+#include "graphics/recording.hpp"
+#include "host_box.hpp"
+
+namespace minihost::detail {
+namespace {
+
+using OkSize = int64_t (*)(void*, pvk_rect*);
+
+pvk_err get_size(pvk_signal_box* b, View view, pvk_size* out) {
+    HostBox* box = box_of(b);
+    if (box == nullptr || out == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    const pvk_rect r = box_rect(*box, view);
+    *out = pvk_size{r.width, r.height};
+    return PVK_ERR_NONE;
+}
+
+pvk_err set_size(pvk_signal_box* b, View view, const pvk_size* s) {
+    HostBox* box = box_of(b);
+    if (box == nullptr || s == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    propose_size(*box, view, s->width, s->height);
+    return PVK_ERR_NONE;
+}
+
+}  // namespace
+
+pvk_rect box_rect(const HostBox& box, View view) {
+    std::lock_guard lock(box.geometry);
+    return view == View::patching ? box.patching : box.presentation;
+}
+
+void set_box_rect(HostBox& box, View view, const pvk_rect& rect) {
+    std::lock_guard lock(box.geometry);
+    (view == View::patching ? box.patching : box.presentation) = rect;
+}
+
+pvk_rect propose_size(HostBox& box, View view, double width, double height) {
+    pvk_rect proposal = box_rect(box, view);
+    proposal.width = width;
+    proposal.height = height;
+    if (const Method* oksize = find_method(*box.cls, gensym("oksize"))) {
+        if (oksize->routine != nullptr) {
+            reinterpret_cast<OkSize>(oksize->routine)(box.record, &proposal);
+        }
+    }
+    set_box_rect(box, view, proposal);
+    return proposal;
+}
+
+}  // namespace minihost::detail
+
+using namespace minihost::detail;
+using minihost::View;
+
+extern "C" {
+
+pvk_err jbox_get_patching_size(pvk_signal_box* b, pvk_size* out) {
+    return get_size(b, View::patching, out);
+}
+
+pvk_err jbox_set_patching_size(pvk_signal_box* b, const pvk_size* s) {
+    return set_size(b, View::patching, s);
+}
+
+pvk_err jbox_get_presentation_size(pvk_signal_box* b, pvk_size* out) {
+    return get_size(b, View::presentation, out);
+}
+
+pvk_err jbox_set_presentation_size(pvk_signal_box* b, const pvk_size* s) {
+    return set_size(b, View::presentation, s);
+}
+
+pvk_err jbox_get_rect_for_view(pvk_object* box, pvk_patcherview* view, pvk_rect* out) {
+    HostBox* host = box_of(box);
+    if (host == nullptr || out == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    *out = box_rect(*host, view_kind(view));
+    return PVK_ERR_NONE;
+}
+
+void jbox_redraw(pvk_signal_box* b) {
+    if (box_of(b) == nullptr) {
+        return;
+    }
+    minihost::Event e{};
+    e.kind = minihost::Event::Kind::redraw_box;
+    emit(e);
+}
+
+}  // extern "C"
