@@ -37,6 +37,8 @@ constexpr double frame_label = 16;  // the time under each frame
 constexpr double strip_gap = 14;    // between filmstrip and plot
 constexpr double largest_frame_scale = 3;
 constexpr double legend_row = 18;
+constexpr double most_grid_rows = 4;
+constexpr double smallest_grid_scale = 0.5;
 
 // Ten colours a reader tells apart; further channels repeat them dashed.
 constexpr std::array<std::array<double, 3>, 10> palette{{
@@ -106,14 +108,21 @@ Layout lay_out(const RunResult& result) {
         strip.cell_w = strip.frame_w * strip.scale + 2 * cell_pad;
         strip.cell_h = strip.frame_h * strip.scale + 2 * cell_pad + frame_label;
         if (!strip.aligned) {
-            strip.columns = std::max(
-                1, static_cast<int>((layout.plot_w + cell_gap) / (strip.cell_w + cell_gap)));
-            if (strip.columns == 1 && strip.cell_w > layout.plot_w) {
-                // One very wide box: as wide as the plot can hold it.
-                strip.scale = std::max(layout.plot_w - 2 * cell_pad, 1.0) / strip.frame_w;
-                strip.cell_w = layout.plot_w;
-                strip.cell_h = strip.frame_h * strip.scale + 2 * cell_pad + frame_label;
-            }
+            // A grid of frames in time order, as wide as the plot: a few
+            // rows of frames drawn smaller read better than many rows.
+            layout.plot_w = narrowest_plot;
+            const double natural = std::clamp(160.0 / side, 1.0, largest_frame_scale);
+            const auto fits = [&](double columns) {
+                return std::min(natural,
+                                ((layout.plot_w + cell_gap) / columns - cell_gap - 2 * cell_pad) /
+                                    strip.frame_w);
+            };
+            double columns = std::ceil(count / most_grid_rows);
+            while (columns > 1 && fits(columns) < smallest_grid_scale) --columns;
+            strip.columns = static_cast<int>(columns);
+            strip.scale = std::max(fits(columns), 1e-3);
+            strip.cell_w = strip.frame_w * strip.scale + 2 * cell_pad;
+            strip.cell_h = strip.frame_h * strip.scale + 2 * cell_pad + frame_label;
         }
         const double rows = strip.aligned ? 1.0 : std::ceil(count / strip.columns);
         strip.height = rows * strip.cell_h + (rows - 1) * cell_gap;
@@ -149,10 +158,12 @@ int decimals_for(double step) {
     return decimals;
 }
 
-std::string time_text(double ms) {
-    if (ms < 1000.0) return fixed(ms, ms == std::round(ms) ? 0 : 1) + " ms";
-    const double s = ms / 1000.0;
-    return fixed(s, s == std::round(s) ? 0 : (s * 10 == std::round(s * 10) ? 1 : 2)) + " s";
+// Seconds, or milliseconds for runs shorter than two seconds, with as many
+// decimals as a step of `step_ms` needs: frames taken at the end of a
+// vector a little after their time still read as that time.
+std::string time_text(double ms, double run_ms, double step_ms) {
+    if (run_ms < 2000.0) return fixed(ms, decimals_for(step_ms)) + " ms";
+    return fixed(ms / 1000.0, decimals_for(step_ms / 1000.0)) + " s";
 }
 
 enum class Align { left, centre, right };
@@ -195,14 +206,14 @@ void draw_title(cairo_t* cr, const RunResult& result, const Layout& layout) {
     std::string facts =
         std::to_string(result.channels) + (result.channels == 1 ? " channel, " : " channels, ") +
         fixed(result.samplerate, result.samplerate == std::round(result.samplerate) ? 0 : 1) +
-        " Hz, " + time_text(result.duration_ms) + ", vector " + std::to_string(result.vector) +
-        ", " +
+        " Hz, " + time_text(result.duration_ms, result.duration_ms, 10.0) + ", vector " +
+        std::to_string(result.vector) + ", " +
         (result.linear ? "linear mode"
                        : "dB mode, display range " + fixed(result.range_low, 0) + " to " +
                              fixed(result.range_high, 0) + " dB");
     if (result.frames.size() > 1) {
         facts += "; the meter as it painted itself every " +
-                 time_text(result.frames[1].t_ms - result.frames[0].t_ms);
+                 time_text(result.every_ms, 2 * result.every_ms, result.every_ms);
     }
     grey(cr, 0.35);
     text(cr, margin, margin + 40, facts, 12.5);
@@ -214,7 +225,7 @@ double time_x(const Layout& layout, const RunResult& result, double t_ms) {
 }
 
 void draw_frame(cairo_t* cr, const MeterFrame& frame, double cell_x, double cell_y,
-                const Strip& strip) {
+                const Strip& strip, double run_ms, double every_ms) {
     const double w = frame.painting.rect.width * strip.scale;
     const double h = frame.painting.rect.height * strip.scale;
     // The patcher's box: what shows where the meter leaves pixels unpainted.
@@ -229,8 +240,8 @@ void draw_frame(cairo_t* cr, const MeterFrame& frame, double cell_x, double cell
     render(frame.painting, cr);
     cairo_restore(cr);
     grey(cr, 0.3);
-    text(cr, cell_x + (w + 2 * cell_pad) / 2, cell_y + h + 2 * cell_pad + 12, time_text(frame.t_ms),
-         10.5, Align::centre);
+    text(cr, cell_x + (w + 2 * cell_pad) / 2, cell_y + h + 2 * cell_pad + 12,
+         time_text(frame.t_ms, run_ms, every_ms), 10.5, Align::centre);
 }
 
 void draw_strip(cairo_t* cr, const RunResult& result, const Layout& layout) {
@@ -248,7 +259,7 @@ void draw_strip(cairo_t* cr, const RunResult& result, const Layout& layout) {
             x = layout.plot_x + column * (strip.cell_w + cell_gap);
             y += row * (strip.cell_h + cell_gap);
         }
-        draw_frame(cr, frame, x, y, strip);
+        draw_frame(cr, frame, x, y, strip, result.duration_ms, result.every_ms);
         if (strip.aligned) {
             // A mark on the plot's top edge at the frame's time.
             const double mark = time_x(layout, result, frame.t_ms);

@@ -29,7 +29,8 @@ void load_module_once(const std::string& requested) {
         throw RunError("another module is loaded already: '" + loaded + "'");
     }
     std::string error;
-    if (!load_module(path, error)) throw RunError(error.empty() ? "cannot load '" + path + "'" : error);
+    if (!load_module(path, error))
+        throw RunError(error.empty() ? "cannot load '" + path + "'" : error);
     loaded = path;
 }
 
@@ -86,13 +87,16 @@ std::unique_ptr<Box> make_box(const RunConfig& config, int64_t channels) {
     apply_attributes(*box, config);
 
     bool sized = names_key(config.box, "patching_rect");
-    for (const auto& attribute : config.attributes) sized = sized || attribute.first == "patching_rect";
+    for (const auto& attribute : config.attributes)
+        sized = sized || attribute.first == "patching_rect";
     if (!sized) {
         const double across =
             std::clamp(pixels_per_channel * static_cast<double>(channels), 20.0, 500.0);
         const bool horizontal = read_number_attr(*box, "orientation", 0, 0) != 0;
-        if (horizontal) box->resize(View::patching, picture_box_length * 1.5, across);
-        else box->resize(View::patching, across, picture_box_length);
+        if (horizontal)
+            box->resize(View::patching, picture_box_length * 1.5, across);
+        else
+            box->resize(View::patching, across, picture_box_length);
     }
     return box;
 }
@@ -160,14 +164,15 @@ RunResult MeterRun::run(bool paint) {
     result.vector = vector;
     result.duration_ms = static_cast<double>(vectors * vector) * 1000.0 / samplerate_;
 
-    const double every = config_.every_ms > 0 ? config_.every_ms
-                                              : filmstrip_interval_ms(result.duration_ms);
+    const double every =
+        config_.every_ms > 0 ? config_.every_ms : filmstrip_interval_ms(result.duration_ms);
     if (paint && std::floor(result.duration_ms / every) > static_cast<double>(most_frames)) {
         throw RunError("--every " + number_text(every) + " takes " +
                        number_text(std::floor(result.duration_ms / every)) +
                        " pictures of the meter; at most " + std::to_string(most_frames) + " fit");
     }
 
+    result.every_ms = every;
     load_module_once(config_.module_path);
     std::unique_ptr<Box> box = make_box(config_, channels_);
 

@@ -25,11 +25,12 @@ struct RunResult {
     int64_t channels = 0;
     double samplerate = 0;
     int64_t vector = 0;
-    double duration_ms = 0;  // what was played: whole vectors
-    bool linear = false;     // the box's mode at the end of the run
+    double duration_ms = 0;                  // what was played: whole vectors
+    bool linear = false;                     // the box's mode at the end of the run
     double range_low = -70, range_high = 6;  // its display range
     std::vector<LevelReport> reports;
     std::vector<MeterFrame> frames;
+    double every_ms = 0;  // the spacing of the frames asked for
 };
 
 // Frame spacing for a filmstrip of 12 to 24 frames over `duration_ms`, on

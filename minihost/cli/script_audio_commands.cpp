@@ -20,7 +20,8 @@ std::vector<std::vector<double>> vectors_from_json(const Json& vectors) {
         std::vector<double> samples;
         for (const auto& sample : vector) {
             const auto value = number_from_json(sample);
-            if (!value) throw MalformedLine("field \"vectors\" holds a sample that is not a number");
+            if (!value)
+                throw MalformedLine("field \"vectors\" holds a sample that is not a number");
             samples.push_back(*value);
         }
         if (!inputs.empty() && samples.size() != inputs.front().size()) {
@@ -29,6 +30,24 @@ std::vector<std::vector<double>> vectors_from_json(const Json& vectors) {
         inputs.push_back(std::move(samples));
     }
     return inputs;
+}
+
+bool names_a_kind(const Json& signal) {
+    return signal.is_object() && signal.contains("kind") && signal["kind"].is_string();
+}
+
+// A signal, or a list of them, each naming its kind: anything else cannot be
+// played at all. What a kind needs besides is the signal maker's to judge.
+void require_signal_shape(const Json& description) {
+    bool ok = names_a_kind(description);
+    if (description.is_array()) {
+        ok = !description.empty();
+        for (const auto& signal : description) ok = ok && names_a_kind(signal);
+    }
+    if (!ok) {
+        throw MalformedLine(
+            "field \"signal\" must be a signal object with a \"kind\", or a list of them");
+    }
 }
 
 void require_duration(double ms) {
@@ -81,9 +100,7 @@ void command_advance(ScriptSession&, const Fields& fields) {
 void command_play(ScriptSession& session, const Fields& fields) {
     const double ms = fields.number("ms");
     const Json& description = fields.json("signal");
-    if (!description.is_object() && !description.is_array()) {
-        throw MalformedLine("field \"signal\" must be an object or an array of objects");
-    }
+    require_signal_shape(description);
     Box& box = session.box();
     require_duration(ms);
     if (!session.dsp()) throw Refusal("play needs a \"dsp\" first");
@@ -96,8 +113,9 @@ void command_play(ScriptSession& session, const Fields& fields) {
     const auto source = make_signal(description, setup.samplerate, error);
     if (source == nullptr) throw Refusal(error);
 
-    std::vector<std::vector<double>> buffers(static_cast<size_t>(setup.channels),
-                                             std::vector<double>(static_cast<size_t>(setup.vector)));
+    std::vector<std::vector<double>> buffers(
+        static_cast<size_t>(setup.channels),
+        std::vector<double>(static_cast<size_t>(setup.vector)));
     std::vector<double*> inputs;
     for (auto& buffer : buffers) inputs.push_back(buffer.data());
 

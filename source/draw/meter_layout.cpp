@@ -19,9 +19,10 @@ double meter_clip_length(uint8_t clip_size) {
 
 meter_layout meter_channel_layout(int32_t channel_count, double extent) {
     const double e = meter_usable_extent(extent);
-    // Every count above e / 3 + 1 gives bands thinner than 3 pixels, so the
-    // search may start below it; the result is the one of a search from the
-    // full count, without its cost for very many channels.
+    // Every count above e / 3 gives bands thinner than 3 pixels, so the
+    // search may start just above it (2 more, for rounding); the result is
+    // the one of a search from the full count, without its cost for very
+    // many channels.
     const double thin_above = e / 3.0 + 2.0;
     int32_t n = std::max(channel_count, int32_t{1});
     if (static_cast<double>(n) > thin_above) {

@@ -33,14 +33,31 @@ int significant_digits(const std::string& text) {
 }
 
 TEST(FormatDouble, EveryFiniteValueReadsBackToTheSameDoubleAndStaysAFloat) {
-    const std::vector<double> values{
-        0.1,      1.0 / 3.0, -6.020599913279624, 1e-5,   1e-4,    0.00032,     1e300, 1e-300,
-        5e-324,   DBL_MAX,   -DBL_MIN,           -0.0,   0.0,     1.0,         20.0,  -70.0,
-        2.0e16,   123456789012345678.0,          0.95 * 0.95 * 0.5, 1.3333333333333333};
+    const std::vector<double> values{0.1,
+                                     1.0 / 3.0,
+                                     -6.020599913279624,
+                                     1e-5,
+                                     1e-4,
+                                     0.00032,
+                                     1e300,
+                                     1e-300,
+                                     5e-324,
+                                     DBL_MAX,
+                                     -DBL_MIN,
+                                     -0.0,
+                                     0.0,
+                                     1.0,
+                                     20.0,
+                                     -70.0,
+                                     2.0e16,
+                                     123456789012345678.0,
+                                     0.95 * 0.95 * 0.5,
+                                     1.3333333333333333};
     for (const double value : values) {
         const std::string text = format_double(value);
         EXPECT_TRUE(same_bits(std::strtod(text.c_str(), nullptr), value)) << text;
-        EXPECT_NE(text.find_first_of(".e"), std::string::npos) << text << " reads back as an integer";
+        EXPECT_NE(text.find_first_of(".e"), std::string::npos)
+            << text << " reads back as an integer";
         EXPECT_LE(significant_digits(text), 17) << text;
     }
 }
@@ -50,10 +67,10 @@ TEST(FormatDouble, WritesTheShortestForm) {
         double value;
         const char* text;
     };
-    for (const Case& c : {Case{0.5, "0.5"}, Case{1.0, "1.0"}, Case{-70.0, "-70.0"},
-                          Case{-0.0, "-0.0"}, Case{0.1, "0.1"}, Case{1e300, "1e+300"},
-                          Case{0.475, "0.475"}, Case{nan_value, "nan"}, Case{inf_value, "inf"},
-                          Case{-inf_value, "-inf"}}) {
+    for (const Case& c :
+         {Case{0.5, "0.5"}, Case{1.0, "1.0"}, Case{-70.0, "-70.0"}, Case{-0.0, "-0.0"},
+          Case{0.1, "0.1"}, Case{1e300, "1e+300"}, Case{0.475, "0.475"}, Case{nan_value, "nan"},
+          Case{inf_value, "inf"}, Case{-inf_value, "-inf"}}) {
         EXPECT_EQ(format_double(c.value), c.text);
     }
 }
@@ -78,8 +95,8 @@ TEST(ToJsonLine, WritesNanAndInfinitiesAsStringsAtAnyDepth) {
 struct AtomCase {
     const char* json;
     int64_t type;
-    double number;        // for integer and float atoms
-    const char* symbol;   // for symbol atoms
+    double number;       // for integer and float atoms
+    const char* symbol;  // for symbol atoms
 };
 
 class AtomFromJson : public testing::TestWithParam<AtomCase> {};
@@ -104,22 +121,21 @@ TEST_P(AtomFromJson, GivesTheAtomOfTheScriptRules) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, AtomFromJson,
-    testing::Values(AtomCase{"20", PVK_ARG_LONG, 20, nullptr},
-                    AtomCase{"-3", PVK_ARG_LONG, -3, nullptr},
-                    AtomCase{"0", PVK_ARG_LONG, 0, nullptr},
-                    AtomCase{"20.0", PVK_ARG_FLOAT, 20.0, nullptr},
-                    AtomCase{"-70.5", PVK_ARG_FLOAT, -70.5, nullptr},
-                    AtomCase{"1e2", PVK_ARG_FLOAT, 100.0, nullptr},
-                    AtomCase{"2E-1", PVK_ARG_FLOAT, 0.2, nullptr},
-                    AtomCase{R"("nan")", PVK_ARG_FLOAT, nan_value, nullptr},
-                    AtomCase{R"("inf")", PVK_ARG_FLOAT, inf_value, nullptr},
-                    AtomCase{R"("-inf")", PVK_ARG_FLOAT, -inf_value, nullptr},
-                    AtomCase{R"("Vertical")", PVK_ARG_SYMBOL, 0, "Vertical"},
-                    AtomCase{R"("NaN")", PVK_ARG_SYMBOL, 0, "NaN"},
-                    AtomCase{R"("Infinity")", PVK_ARG_SYMBOL, 0, "Infinity"},
-                    AtomCase{R"("")", PVK_ARG_SYMBOL, 0, ""}));
+INSTANTIATE_TEST_SUITE_P(Values, AtomFromJson,
+                         testing::Values(AtomCase{"20", PVK_ARG_LONG, 20, nullptr},
+                                         AtomCase{"-3", PVK_ARG_LONG, -3, nullptr},
+                                         AtomCase{"0", PVK_ARG_LONG, 0, nullptr},
+                                         AtomCase{"20.0", PVK_ARG_FLOAT, 20.0, nullptr},
+                                         AtomCase{"-70.5", PVK_ARG_FLOAT, -70.5, nullptr},
+                                         AtomCase{"1e2", PVK_ARG_FLOAT, 100.0, nullptr},
+                                         AtomCase{"2E-1", PVK_ARG_FLOAT, 0.2, nullptr},
+                                         AtomCase{R"("nan")", PVK_ARG_FLOAT, nan_value, nullptr},
+                                         AtomCase{R"("inf")", PVK_ARG_FLOAT, inf_value, nullptr},
+                                         AtomCase{R"("-inf")", PVK_ARG_FLOAT, -inf_value, nullptr},
+                                         AtomCase{R"("Vertical")", PVK_ARG_SYMBOL, 0, "Vertical"},
+                                         AtomCase{R"("NaN")", PVK_ARG_SYMBOL, 0, "NaN"},
+                                         AtomCase{R"("Infinity")", PVK_ARG_SYMBOL, 0, "Infinity"},
+                                         AtomCase{R"("")", PVK_ARG_SYMBOL, 0, ""}));
 
 TEST(AtomFromJson, RefusesWhatIsNoAtom) {
     for (const char* text : {"true", "null", "[1]", R"({"a":1})", "18446744073709551615"}) {
@@ -147,7 +163,8 @@ TEST(AtomsFromJson, TakesAnArrayOrOneValueStandingAlone) {
 }
 
 TEST(AtomsFromJson, RefusesNestedAndUntypedValuesSayingWhy) {
-    for (const char* text : {"[1, [2]]", R"([{"a":1}])", "[true]", "[null]", R"({"a":1})", "false"}) {
+    for (const char* text :
+         {"[1, [2]]", R"([{"a":1}])", "[true]", "[null]", R"({"a":1})", "false"}) {
         Atoms atoms;
         std::string error;
         EXPECT_FALSE(atoms_from_json(Json::parse(text), atoms, error)) << text;
@@ -183,8 +200,12 @@ TEST(NumberFields, NumbersWhereANumberIsExpected) {
 }
 
 TEST(AtomText, ShowsAtomsAsAnInspectorDoes) {
-    const Atoms atoms{long_atom(20), float_atom(-70.0), float_atom(0.5), symbol_atom("Vertical"),
-                      symbol_atom("Background color"), symbol_atom("")};
+    const Atoms atoms{long_atom(20),
+                      float_atom(-70.0),
+                      float_atom(0.5),
+                      symbol_atom("Vertical"),
+                      symbol_atom("Background color"),
+                      symbol_atom("")};
     EXPECT_EQ(atoms_to_text(atoms), R"(20 -70.0 0.5 Vertical "Background color" "")");
     EXPECT_EQ(atom_to_text(float_atom(nan_value)), "nan");
 }

@@ -9,7 +9,7 @@
 namespace zell::test {
 namespace {
 
-const std::string good_new = R"({"do":"new"})"
+const std::string good_new = R"({"do":"new","box":{}})"
                              "\n";
 const std::string new_reply = R"({"event":"new","ok":true})";
 
@@ -25,9 +25,10 @@ class ScriptStopsAt : public testing::TestWithParam<BadLine> {};
 // follows it that must not run.
 TEST_P(ScriptStopsAt, TheMalformedLine) {
     const BadLine& bad = GetParam();
-    const std::string script = good_new + bad.line + "\n" + R"({"do":"get","attr":"interval"})" +
-                               "\n";
-    const CommandResult result = run_minihost({"script", "-", "--module", ZELL_MODULE_PATH}, script);
+    const std::string script =
+        good_new + bad.line + "\n" + R"({"do":"get","attr":"interval"})" + "\n";
+    const CommandResult result =
+        run_minihost({"script", "-", "--module", ZELL_MODULE_PATH}, script);
 
     EXPECT_EQ(result.exit_status, 2);
     const auto err = split_lines(result.err);
@@ -68,6 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"advance_without_ms", R"({"do":"advance"})", "\"ms\" is missing"},
         BadLine{"advance_text_ms", R"({"do":"advance","ms":"soon"})", "\"ms\" must be a number"},
         BadLine{"play_without_signal", R"({"do":"play","ms":10})", "\"signal\" is missing"},
+        BadLine{"play_signal_without_kind", R"({"do":"play","ms":10,"signal":{"freq":440}})",
+                "\"signal\""},
+        BadLine{"play_signal_list_of_numbers", R"({"do":"play","ms":10,"signal":[1,2]})",
+                "\"signal\""},
+        BadLine{"dsp_text_samplerate",
+                R"({"do":"dsp","channels":1,"samplerate":"fast","vector":64})",
+                "\"samplerate\" must be a number"},
+        BadLine{"paint_png_not_a_path", R"({"do":"paint","png":5})", "\"png\""},
+        BadLine{"resize_without_size", R"({"do":"resize"})", "\"size\" is missing"},
+        BadLine{"msg_args_object", R"({"do":"msg","name":"float","args":{"x":1}})", "\"args\""},
+        BadLine{"get_attr_number", R"({"do":"get","attr":3})", "\"attr\" must be a string"},
         BadLine{"resize_three_numbers", R"({"do":"resize","size":[10,20,30]})", "\"size\""},
         BadLine{"unknown_view", R"({"do":"rect","view":"sideways"})", "\"view\""},
         BadLine{"assist_without_index", R"({"do":"assist","kind":1})", "\"index\" is missing"},
@@ -78,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScriptStopsAt, TheLineNumberCountedFromTheFirstLine) {
     const std::string script = good_new + R"({"do":"advance","ms":5})" + "\n" +
                                R"({"do":"advance","ms":5})" + "\n" + R"({"do":"fly"})" + "\n";
-    const CommandResult result = run_minihost({"script", "-", "--module", ZELL_MODULE_PATH}, script);
+    const CommandResult result =
+        run_minihost({"script", "-", "--module", ZELL_MODULE_PATH}, script);
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_NE(result.err.find("line 4:"), std::string::npos) << result.err;
 }
@@ -92,8 +105,8 @@ TEST(ScriptArguments, AScriptFileThatCannotBeReadStopsWithStatus2) {
 }
 
 TEST(ScriptArguments, AModuleThatDoesNotLoadStopsWithStatus2) {
-    const CommandResult result = run_minihost(
-        {"script", "-", "--module", scratch_path("no-such-module.so")}, good_new);
+    const CommandResult result =
+        run_minihost({"script", "-", "--module", scratch_path("no-such-module.so")}, good_new);
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(split_lines(result.err).size(), 1u) << result.err;
     EXPECT_EQ(result.out, "");
@@ -111,13 +124,15 @@ TEST(ScriptArguments, ReadsAFileNamedOnTheCommandLine) {
     const CommandResult result = run_minihost({"script", path, "--module", ZELL_MODULE_PATH});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(split_lines(result.out),
-              (std::vector<std::string>{new_reply, R"({"event":"attr","attr":"interval","value":[20]})"}));
+              (std::vector<std::string>{new_reply,
+                                        R"({"event":"attr","attr":"interval","value":[20]})"}));
 }
 
 TEST(ScriptPaint, WritesThePictureAsPng) {
     const std::string png = scratch_path("meter.png");
     const std::string script = good_new + R"({"do":"paint","png":")" + png + "\"}\n";
-    const CommandResult result = run_minihost({"script", "-", "--module", ZELL_MODULE_PATH}, script);
+    const CommandResult result =
+        run_minihost({"script", "-", "--module", ZELL_MODULE_PATH}, script);
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const auto lines = split_lines(result.out);
     ASSERT_EQ(lines.size(), 2u) << result.out;
@@ -131,7 +146,8 @@ TEST(ScriptPaint, APictureThatCannotBeWrittenIsAnErrorEventAfterThePaint) {
     const std::string script = good_new + R"({"do":"paint","png":")" +
                                scratch_path("no-folder/meter.png") + "\"}\n" +
                                R"({"do":"get","attr":"interval"})" + "\n";
-    const CommandResult result = run_minihost({"script", "-", "--module", ZELL_MODULE_PATH}, script);
+    const CommandResult result =
+        run_minihost({"script", "-", "--module", ZELL_MODULE_PATH}, script);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     const auto lines = split_lines(result.out);
     ASSERT_EQ(lines.size(), 4u) << result.out;

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "audio_fixture.hpp"
 #include "command_process.hpp"
@@ -69,8 +68,8 @@ protected:
 // decibel value; from a file, from a generated signal, in either format.
 TEST_F(RunCommand, ConstantLevelsAreReportedOnceAtTheirDecibelValue) {
     const std::string file = scratch_path("constant.wav");
-    const std::vector<std::string> signal = {"--signal", "constant:0.5,constant:0.25",
-                                             "--duration", "0.5", "--rate", "48000"};
+    const std::vector<std::string> signal = {
+        "--signal", "constant:0.5,constant:0.25", "--duration", "0.5", "--rate", "48000"};
     struct Case {
         const char* what;
         std::vector<std::string> source;
@@ -92,7 +91,9 @@ TEST_F(RunCommand, ConstantLevelsAreReportedOnceAtTheirDecibelValue) {
         ASSERT_EQ(result.exit_status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const std::string text = c.report == "-" ? result.out : read_file(c.report);
-        if (c.report != "-") EXPECT_EQ(result.out, "");
+        if (c.report != "-") {
+            EXPECT_EQ(result.out, "");
+        }
         const auto reports = c.json ? parse_json_lines(text) : parse_csv(text);
         ASSERT_EQ(reports.size(), 2u) << text;
         for (long channel = 0; channel < 2; ++channel) {
@@ -119,15 +120,17 @@ TEST_F(RunCommand, BoxAndAttributesSetUpTheBox) {
         {"defaults", {}, 260, false},
         {"attr interval", {"--attr", "interval=100"}, 300, false},
         {"box interval", {"--box", scratch_path("interval100.json")}, 300, false},
-        {"attr after box", {"--box", scratch_path("interval100.json"), "--attr", "interval=40"},
-         280, false},
+        {"attr after box",
+         {"--box", scratch_path("interval100.json"), "--attr", "interval=40"},
+         280,
+         false},
         {"attr menu word", {"--attr", "mode=Linear"}, 260, true},
         {"box mode", {"--box", scratch_path("linear.json")}, 260, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> args{"run", scratch_path("step.wav"), "--report", "-",
-                                      "--format", "csv"};
+        std::vector<std::string> args{"run", scratch_path("step.wav"), "--report", "-", "--format",
+                                      "csv"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const CommandResult result = run_minihost(args);
         ASSERT_EQ(result.exit_status, 0) << result.err;
@@ -163,13 +166,12 @@ TEST_F(RunCommand, WritesAPictureBesideTheReport) {
 
 // The script's play reads files through the same reader.
 TEST_F(RunCommand, ScriptPlayReadsTheSameFile) {
-    const std::string script =
-        R"({"do":"new"})"
-        "\n"
-        R"({"do":"dsp","channels":2,"samplerate":48000,"vector":64})"
-        "\n"
-        R"({"do":"play","ms":10,"signal":{"kind":"file","path":")" +
-        scratch_path("constant.wav") + "\"}}\n";
+    const std::string script = R"({"do":"new"})"
+                               "\n"
+                               R"({"do":"dsp","channels":2,"samplerate":48000,"vector":64})"
+                               "\n"
+                               R"({"do":"play","ms":10,"signal":{"kind":"file","path":")" +
+                               scratch_path("constant.wav") + "\"}}\n";
     const CommandResult result = run_minihost({"script", "-"}, script);
     ASSERT_EQ(result.exit_status, 0) << result.err;
     std::vector<double> levels;

@@ -143,8 +143,9 @@ pvk_err jbox_new(pvk_signal_box* b, int64_t flags, int64_t argc, pvk_atom* argv)
     // The saved rectangles are taken as they are; a box saved without a
     // presentation rectangle shows the patching one there too.
     const pvk_dictionary* d = object_dictionaryarg(argc, argv);
-    const Atoms* patching = d != nullptr ? dictionary_find(*d, "patching_rect") : nullptr;
-    const Atoms* presentation = d != nullptr ? dictionary_find(*d, "presentation_rect") : nullptr;
+    const minihost::Atoms* patching = d != nullptr ? dictionary_find(*d, "patching_rect") : nullptr;
+    const minihost::Atoms* presentation =
+        d != nullptr ? dictionary_find(*d, "presentation_rect") : nullptr;
     box->patching = rect_from(patching, default_patching_rect(*info->cls));
     box->presentation = rect_from(presentation, box->patching);
 

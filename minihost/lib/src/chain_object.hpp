@@ -23,8 +23,8 @@ struct PerformEntry {
 struct ChainObject {
     pvk_object header{};  // what the module holds
     HostBox* box = nullptr;
-    int64_t channels = 0;          // the answer to "getnuminputchannels"
-    bool compiling = false;        // dsp_add64 is taken only while compiling
+    int64_t channels = 0;    // the answer to "getnuminputchannels"
+    bool compiling = false;  // dsp_add64 is taken only while compiling
     std::vector<PerformEntry> routines;
 
     ChainObject(HostBox* owner, int64_t channel_count);

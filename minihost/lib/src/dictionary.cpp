@@ -88,7 +88,8 @@ pvk_dictionary* object_dictionaryarg(int64_t argc, pvk_atom* argv) {
 }
 
 pvk_err dictionary_getlong(pvk_dictionary* d, pvk_symbol* key, int64_t* value) {
-    if (d == nullptr || live_dictionary(&d->header) != d || key == nullptr || key->name == nullptr || value == nullptr) {
+    if (d == nullptr || live_dictionary(&d->header) != d || key == nullptr ||
+        key->name == nullptr || value == nullptr) {
         return PVK_ERR_INVALID_PTR;
     }
     const minihost::Atoms* found = dictionary_find(*d, key->name);

@@ -1,14 +1,18 @@
 // Virtual time. Pending ticks run in due order, ties in the order they were
-// scheduled; each tick sees now equal to its due time. clock_delay may come
-// from any thread (the audio thread schedules the first report), so all
-// scheduler state is behind one lock, which is never held while a tick runs.
+// scheduled; each tick sees now equal to its due time, and a tick scheduled
+// inside the window being run also runs. clock_delay may come from any thread
+// (the audio thread schedules the first report), so all scheduler state is
+// behind one lock, which is never held while a tick runs. Each clock brings
+// its own queue node, made with the clock: scheduling from the audio thread
+// allocates nothing.
 #include "scheduler.hpp"
 
-#include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -23,36 +27,56 @@ namespace {
 
 using TickRoutine = void (*)(void*);
 
+struct ClockEntry;
+using QueueKey = std::pair<double, uint64_t>;  // due time, scheduling order
+using Queue = std::map<QueueKey, ClockEntry*>;
+
 struct ClockEntry {
     pvk_clock handle{};
     void* owner = nullptr;
     TickRoutine tick = nullptr;
     bool pending = false;
     bool silenced = false;
-    double due = 0;
-    uint64_t order = 0;
+    QueueKey key{};         // where it waits while pending
+    Queue::node_type node;  // holds the queue node while not pending
 };
-
-using QueueKey = std::pair<double, uint64_t>;  // due time, scheduling order
 
 struct Scheduler {
     std::mutex mutex;
+    std::condition_variable tick_done;
     double now = 0;
     uint64_t next_order = 0;
     bool advancing = false;
+    const void* running_owner = nullptr;  // owner of the tick running now
+    std::thread::id running_thread;
     std::unordered_map<const void*, std::unique_ptr<ClockEntry>> clocks;
-    std::map<QueueKey, ClockEntry*> queue;
+    Queue queue;
 
     ClockEntry* find(const void* handle) {
         auto found = clocks.find(handle);
         return found == clocks.end() ? nullptr : found->second.get();
     }
 
+    void schedule(ClockEntry& entry, double due) {
+        unschedule(entry);
+        entry.key = QueueKey{due, next_order++};
+        entry.node.key() = entry.key;
+        queue.insert(std::move(entry.node));
+        entry.pending = true;
+    }
+
     void unschedule(ClockEntry& entry) {
         if (entry.pending) {
-            queue.erase({entry.due, entry.order});
+            entry.node = queue.extract(entry.key);
             entry.pending = false;
         }
+    }
+
+    // A freed owner's tick running on another thread finishes first.
+    void wait_for_tick_of(const void* owner, std::unique_lock<std::mutex>& lock) {
+        tick_done.wait(lock, [&] {
+            return running_owner != owner || running_thread == std::this_thread::get_id();
+        });
     }
 };
 
@@ -88,13 +112,20 @@ void advance_to(double t) {
                 break;
             }
             ClockEntry* entry = s.queue.begin()->second;
-            s.queue.erase(s.queue.begin());
+            s.now = s.queue.begin()->first.first;
+            entry->node = s.queue.extract(s.queue.begin());
             entry->pending = false;
-            s.now = entry->due;
             owner = entry->owner;
             tick = entry->tick;
+            s.running_owner = owner;
+            s.running_thread = std::this_thread::get_id();
         }
         tick(owner);
+        {
+            std::lock_guard lock(s.mutex);
+            s.running_owner = nullptr;
+        }
+        s.tick_done.notify_all();
     }
     std::lock_guard lock(s.mutex);
     s.now = t;
@@ -114,14 +145,18 @@ void advance(double ms) {
 namespace detail {
 
 void silence_clocks_of(const void* owner) {
+    if (owner == nullptr) {
+        return;
+    }
     Scheduler& s = scheduler();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
     for (auto& [handle, entry] : s.clocks) {
         if (entry->owner == owner) {
             s.unschedule(*entry);
             entry->silenced = true;
         }
     }
+    s.wait_for_tick_of(owner, lock);
 }
 
 bool free_clock(const void* object) {
@@ -152,6 +187,9 @@ pvk_clock* clock_new(void* owner, pvk_method tick) {
     auto entry = std::make_unique<ClockEntry>();
     entry->owner = owner;
     entry->tick = reinterpret_cast<minihost::TickRoutine>(tick);
+    minihost::Queue spare;
+    spare.emplace(minihost::QueueKey{0, 0}, entry.get());
+    entry->node = spare.extract(spare.begin());
     pvk_clock* handle = &entry->handle;
     Scheduler& s = scheduler();
     std::lock_guard lock(s.mutex);
@@ -166,11 +204,7 @@ void clock_delay(pvk_clock* c, int64_t ms) {
     if (entry == nullptr || entry->silenced) {
         return;
     }
-    s.unschedule(*entry);
-    entry->due = s.now + static_cast<double>(ms > 0 ? ms : 0);
-    entry->order = s.next_order++;
-    entry->pending = true;
-    s.queue.emplace(minihost::QueueKey{entry->due, entry->order}, entry);
+    s.schedule(*entry, s.now + static_cast<double>(ms > 0 ? ms : 0));
 }
 
 void clock_unset(pvk_clock* c) {

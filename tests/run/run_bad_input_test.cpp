@@ -1,0 +1,115 @@
+// Bad input to `minihost run`: one line on standard error naming the
+// problem, exit status 2, and no output file left behind, not even a
+// temporary one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio_fixture.hpp"
+#include "command_process.hpp"
+
+namespace zell::test {
+namespace {
+
+double quiet(int) { return 0.1; }
+
+struct BadInput {
+    const char* what;
+    std::vector<std::string> args;  // OUT/ is a fresh folder for the outputs
+    const char* message_part;
+};
+
+class RunRefuses : public testing::TestWithParam<BadInput> {
+protected:
+    static void SetUpTestSuite() {
+        write_file(scratch_path("empty.wav"), "");
+        write_file(scratch_path("text.wav"), "this is not audio, just words in a file\n");
+        write_file(scratch_path("broken.json"), "{\"interval\": 100,");
+        write_file(scratch_path("list.json"), "[1, 2]");
+        std::filesystem::create_directories(scratch_path("folder.wav"));
+        ASSERT_TRUE(write_wav({scratch_path("good.wav"), 48000, 4800, {quiet}}));
+        ASSERT_TRUE(write_wav({scratch_path("silent.wav"), 48000, 0, {quiet}}));
+    }
+};
+
+std::string replaced(std::string word, const std::string& out) {
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"OUT/", out + "/"}, {"IN/", scratch_path("")}}) {
+        if (word.rfind(from, 0) == 0) word = to + word.substr(from.size());
+    }
+    return word;
+}
+
+TEST_P(RunRefuses, WithOneLineStatus2AndNoOutput) {
+    const BadInput& bad = GetParam();
+    static int count = 0;
+    const std::string out = scratch_path("out" + std::to_string(++count));
+    std::filesystem::create_directories(out);
+
+    std::vector<std::string> args{"run"};
+    for (const std::string& word : bad.args) args.push_back(replaced(word, out));
+    // Every case asks for both outputs, so each must fail cleanly.
+    const bool names_outputs = std::find(args.begin(), args.end(), "--png") != args.end();
+    if (!names_outputs) {
+        args.insert(args.end(), {"--report", out + "/levels.csv", "--png", out + "/meter.png"});
+    }
+
+    const CommandResult result = run_minihost(args);
+    EXPECT_EQ(result.exit_status, 2);
+    const auto lines = split_lines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_EQ(lines[0].rfind("minihost run: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(bad.message_part), std::string::npos) << lines[0];
+    EXPECT_EQ(result.out, "");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunRefuses,
+    testing::Values(
+        BadInput{"missing file", {"IN/no-such.wav"}, "no such audio file"},
+        BadInput{"a folder", {"IN/folder.wav"}, "is a folder"},
+        BadInput{"not audio", {"IN/text.wav"}, "unsupported or damaged audio file"},
+        BadInput{"empty file", {"IN/empty.wav"}, "is empty"},
+        BadInput{"no frames", {"IN/silent.wav"}, "holds no audio"},
+        BadInput{"unknown attribute",
+                 {"IN/good.wav", "--attr", "loudness=3"},
+                 "unknown attribute 'loudness'"},
+        BadInput{"menu word", {"IN/good.wav", "--attr", "mode=Loud"}, "cannot take 'Loud'"},
+        BadInput{
+            "word for number", {"IN/good.wav", "--attr", "interval=often"}, "cannot take 'often'"},
+        BadInput{"value count", {"IN/good.wav", "--attr", "display_range=-60"}, "takes 2 values"},
+        BadInput{"no value", {"IN/good.wav", "--attr", "interval="}, "needs a value"},
+        BadInput{"signal kind", {"--signal", "square:440"}, "bad signal spec"},
+        BadInput{"signal number", {"--signal", "sine:fast"}, "bad signal spec"},
+        BadInput{"signal json", {"--signal", "{\"kind\":"}, "not valid JSON"},
+        BadInput{"signal field", {"--signal", "{\"kind\":\"sine\"}"}, "needs \"freq\""},
+        BadInput{"signal file", {"--signal", "file:IN/no-such.wav"}, "no such audio file"},
+        BadInput{"report folder missing",
+                 {"IN/good.wav", "--report", "OUT/none/levels.csv", "--png", "OUT/meter.png"},
+                 "cannot write"},
+        BadInput{"picture folder missing",
+                 {"IN/good.wav", "--report", "OUT/levels.csv", "--png", "OUT/none/meter.png"},
+                 "cannot write"},
+        BadInput{"report is a folder",
+                 {"IN/good.wav", "--report", "OUT", "--png", "OUT/meter.png", "--format", "csv"},
+                 "is a folder"},
+        BadInput{"box not json", {"IN/good.wav", "--box", "IN/broken.json"}, "not valid JSON"},
+        BadInput{"box not an object", {"IN/good.wav", "--box", "IN/list.json"}, "JSON object"},
+        BadInput{"box missing", {"IN/good.wav", "--box", "IN/no-such.json"}, "cannot read box"}),
+    [](const testing::TestParamInfo<BadInput>& param) {
+        std::string name = param.param.what;
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+}  // namespace
+}  // namespace zell::test
