@@ -37,7 +37,7 @@ constexpr double frame_label = 16;  // the time under each frame
 constexpr double strip_gap = 14;    // between filmstrip and plot
 constexpr double largest_frame_scale = 3;
 constexpr double legend_row = 18;
-constexpr double most_grid_rows = 4;
+constexpr double most_grid_rows = 3;
 constexpr double smallest_grid_scale = 0.5;
 
 // Ten colours a reader tells apart; further channels repeat them dashed.
@@ -241,7 +241,7 @@ void draw_frame(cairo_t* cr, const MeterFrame& frame, double cell_x, double cell
     cairo_restore(cr);
     grey(cr, 0.3);
     text(cr, cell_x + (w + 2 * cell_pad) / 2, cell_y + h + 2 * cell_pad + 12,
-         time_text(frame.t_ms, run_ms, every_ms), 10.5, Align::centre);
+         time_text(frame.asked_ms, run_ms, every_ms), 10.5, Align::centre);
 }
 
 void draw_strip(cairo_t* cr, const RunResult& result, const Layout& layout) {
@@ -370,8 +370,10 @@ void draw_levels(cairo_t* cr, const RunResult& result, const Layout& layout, con
 void draw_legend(cairo_t* cr, const RunResult& result, const Layout& layout) {
     const double x = layout.plot_x + layout.plot_w + legend_gap;
     double y = layout.plot_y + 6;
-    const auto fitting = static_cast<int64_t>((layout.plot_h - 60) / legend_row);
-    const int64_t shown = std::min(result.channels, fitting);
+    // Room for the heading, the note on silence and, if need be, a line
+    // that counts the channels left out.
+    const auto fitting = static_cast<int64_t>((layout.plot_h - 90) / legend_row);
+    const int64_t shown = result.channels <= fitting + 1 ? result.channels : fitting;
     grey(cr, 0.15);
     text(cr, x, y + 8, "channel", 12, Align::left, true);
     y += legend_row + 4;

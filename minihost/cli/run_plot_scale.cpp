@@ -12,11 +12,13 @@ namespace {
 // the silence floor of -100 dB.
 constexpr double silence_floor_db = -100.0;
 constexpr double most_lines = 10.0;
+// A decibel grid may be a little denser: its labels are short.
+constexpr double most_db_lines = 12.0;
 
-double step_from(double span, double decade, std::initializer_list<double> factors) {
+double step_from(double span, double lines, double decade, std::initializer_list<double> factors) {
     while (true) {
         for (const double factor : factors) {
-            if (span / (factor * decade) <= most_lines) return factor * decade;
+            if (span / (factor * decade) <= lines) return factor * decade;
         }
         decade *= 10.0;
     }
@@ -27,7 +29,7 @@ double step_from(double span, double decade, std::initializer_list<double> facto
 Axis time_axis(double duration_s) {
     const double span = duration_s > 0 && std::isfinite(duration_s) ? duration_s : 1.0;
     const double decade = std::pow(10.0, std::floor(std::log10(span / most_lines)));
-    return {0.0, span, step_from(span, decade, {1.0, 2.0, 5.0})};
+    return {0.0, span, step_from(span, most_lines, decade, {1.0, 2.0, 5.0})};
 }
 
 Axis db_axis(double range_low, double range_high, const std::vector<LevelReport>& reports) {
@@ -39,7 +41,8 @@ Axis db_axis(double range_low, double range_high, const std::vector<LevelReport>
         high = std::max(high, report.level);
     }
     if (!(high > low)) high = low + 1.0;
-    const double step = step_from(high - low, 1.0, {1.0, 2.0, 3.0, 5.0, 6.0, 10.0, 20.0, 50.0});
+    const double step =
+        step_from(high - low, most_db_lines, 1.0, {1.0, 2.0, 3.0, 5.0, 6.0, 10.0, 20.0, 50.0});
     return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
 }
 
@@ -49,7 +52,7 @@ Axis linear_axis(const std::vector<LevelReport>& reports) {
         if (std::isfinite(report.level)) high = std::max(high, report.level);
     }
     const double decade = std::pow(10.0, std::floor(std::log10(high)));
-    const double step = step_from(high, decade, {0.1, 0.2, 0.25, 0.5, 1.0});
+    const double step = step_from(high, most_lines, decade, {0.1, 0.2, 0.25, 0.5, 1.0});
     return {0.0, std::ceil(high / step - 1e-9) * step, step};
 }
 

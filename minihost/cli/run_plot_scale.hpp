@@ -20,7 +20,7 @@ Axis time_axis(double duration_s);
 
 // Level axis in dB: the display range, widened to hold every reported level
 // above the silence floor, on a step of 1, 2, 3, 5, 6, 10, 20 or 50 dB with
-// at most about ten lines. Silence (-999) does not widen it.
+// at most about a dozen lines. Silence (-999) does not widen it.
 Axis db_axis(double range_low, double range_high, const std::vector<LevelReport>& reports);
 
 // Level axis for linear amplitudes: from 0 to at least 1 (full scale), on a

@@ -135,7 +135,15 @@ MeterRun::MeterRun(const RunConfig& config) : config_(config) {
         label_ = built_in ? "built-in test signal" : config.signal_text;
     }
     source_ = make_signal(description, samplerate_, error);
-    if (!source_) throw RunError(error);
+    if (!source_) {
+        // A description that reads as JSON but says nothing playable is a
+        // bad spec too; a file it names speaks for itself.
+        const std::string prefix = "signal: ";
+        if (config.input_path.empty() && error.rfind(prefix, 0) == 0) {
+            error = "bad signal spec: " + error.substr(prefix.size());
+        }
+        throw RunError(error);
+    }
     if (config.input_path.empty()) {
         channels_ = config.channels > 0 ? config.channels : source_->described_channels();
         if (config.duration_s > 0) {
@@ -190,7 +198,7 @@ RunResult MeterRun::run(bool paint) {
     for (auto& buffer : buffers) inputs.push_back(buffer.data());
 
     ProgressBar progress(config_.progress, total_frames_, samplerate_);
-    double next_paint = every;
+    int64_t next_frame = 1;
     for (int64_t k = 0; k < vectors; ++k) {
         source_->fill(inputs.data(), channels_, vector);
         const int64_t left = total_frames_ - k * vector;
@@ -206,9 +214,13 @@ RunResult MeterRun::run(bool paint) {
         progress.update((k + 1) * vector);
         if (paint) {
             const bool last = k + 1 == vectors;
-            while (next_paint <= elapsed + 1e-9 || (last && result.frames.empty())) {
-                result.frames.push_back({elapsed, box->paint(View::patching)});
-                next_paint += every;
+            // Each frame is taken at the end of the vector in which its time
+            // falls; a run shorter than one spacing still gets its last look.
+            while (static_cast<double>(next_frame) * every <= elapsed + 1e-9 ||
+                   (last && result.frames.empty())) {
+                const double asked = std::min(static_cast<double>(next_frame) * every, elapsed);
+                result.frames.push_back({elapsed, asked, box->paint(View::patching)});
+                ++next_frame;
             }
         }
     }

@@ -16,7 +16,8 @@
 namespace minihost::cli {
 
 struct MeterFrame {
-    double t_ms;  // since the run began
+    double t_ms;      // since the run began: the end of the vector it followed
+    double asked_ms;  // the time the frame was taken for, a multiple of the spacing
     Painting painting;
 };
 

@@ -47,7 +47,7 @@ void command_new(ScriptSession& session, const Fields& fields) {
     std::string error;
     auto box = Box::create(meter_class_name, saved ? &*saved : nullptr, defaults, error);
     const bool ok = box != nullptr;
-    if (ok) session.adopt_box(std::move(box));
+    session.adopt_box(std::move(box));
     session.output().write({{"event", "new"}, {"ok", ok}});
 }
 
@@ -63,8 +63,7 @@ void command_get(ScriptSession& session, const Fields& fields) {
     Atoms value;
     std::string error;
     if (!session.box().get_attr(name, value, error)) throw Refusal(error);
-    session.output().write(
-        {{"event", "attr"}, {"attr", name}, {"value", atoms_to_json(value)}});
+    session.output().write({{"event", "attr"}, {"attr", name}, {"value", atoms_to_json(value)}});
 }
 
 void command_inspect(ScriptSession& session, const Fields&) {

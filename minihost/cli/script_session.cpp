@@ -21,20 +21,28 @@ void ScriptSession::run(const Json& command) {
 
 Box& ScriptSession::box() {
     if (box_ == nullptr) {
-        throw Refusal(freed_ ? "the box has been freed" : "no box yet: send \"new\" first");
+        switch (absence_) {
+            case Absence::freed:
+                throw Refusal("the box has been freed");
+            case Absence::not_made:
+                throw Refusal("no box: the last \"new\" made none");
+            case Absence::not_yet:
+                break;
+        }
+        throw Refusal("no box yet: send \"new\" first");
     }
     return *box_;
 }
 
 void ScriptSession::adopt_box(std::unique_ptr<Box> box) {
     box_ = std::move(box);
-    freed_ = false;
+    absence_ = Absence::not_made;
     dsp_.reset();
 }
 
 void ScriptSession::free_box() {
     box_.reset();
-    freed_ = true;
+    absence_ = Absence::freed;
     dsp_.reset();
 }
 

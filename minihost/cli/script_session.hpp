@@ -34,6 +34,7 @@ public:
     // The live box; a Refusal when there is none (before "new", after "free").
     Box& box();
     bool has_box() const { return box_ != nullptr; }
+    // The result of a "new": the box it made, or null when it made none.
     void adopt_box(std::unique_ptr<Box> box);
     void free_box();
 
@@ -42,8 +43,11 @@ public:
 
 private:
     ScriptOutput& output_;
+    // Why there is no box, for the refusals that say so.
+    enum class Absence { not_yet, not_made, freed };
+
     std::unique_ptr<Box> box_;
-    bool freed_ = false;
+    Absence absence_ = Absence::not_yet;
     std::optional<DspSetup> dsp_;
 };
 

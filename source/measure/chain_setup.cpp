@@ -12,8 +12,8 @@ namespace {
 // The number of channels arriving at the signal inlet, as the chain answers.
 int32_t arriving_channel_count(meter_object* x, pvk_object* chain) {
     void* const inlet = reinterpret_cast<void*>(intptr_t{0});
-    void* answer = object_method_imp(chain, meter_symbols.getnuminputchannels, x, inlet,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    void* answer = object_method_imp(chain, meter_symbols.getnuminputchannels, x, inlet, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr);
     return static_cast<int32_t>(reinterpret_cast<intptr_t>(answer));
 }
 

@@ -105,7 +105,8 @@ TEST(BadInput, EveryPaintStaysInsideTheBoxAndRenders) {
                             }
                             const minihost::Painting p = box.paint();
                             EXPECT_EQ(fault_of(p), "");
-                            if (usable(p.rect.width) <= 200 && usable(p.rect.height) <= 200) {
+                            // Any box cairo can hold renders; NaN and negative sizes too.
+                            if (!(p.rect.width > 200) && !(p.rect.height > 200)) {
                                 std::string error;
                                 EXPECT_TRUE(minihost::write_png(p, png, error)) << error;
                             }

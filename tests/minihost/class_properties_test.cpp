@@ -79,10 +79,10 @@ TEST(ClassProperties, TextIsReadAsTheTypeGivenDefaultsAsTheAttributesOwn) {
     add_attribute(c, "count", "long", TEST_FIELD(count));
     add_attribute(c, "range", "float64", TEST_FIELD(range), 2);
     for (const Row& row : rows) {
-        EXPECT_EQ(class_attr_addattr_parse(c, row.attr, row.property,
-                                           row.type != nullptr ? gensym(row.type) : nullptr, 0,
-                                           row.text),
-                  PVK_ERR_NONE);
+        EXPECT_EQ(
+            class_attr_addattr_parse(c, row.attr, row.property,
+                                     row.type != nullptr ? gensym(row.type) : nullptr, 0, row.text),
+            PVK_ERR_NONE);
     }
     const minihost::ClassInfo info = register_and_describe(c, "minihost.test.parse");
     for (const Row& row : rows) {
@@ -161,12 +161,8 @@ TEST(StickyProperties, ReachEveryAttributeAddedWhileInForce) {
         const char* paint;
     };
     const Row rows[] = {
-        {"before", "-", "-"},
-        {"first", "s:Mine", "l:1"},
-        {"second", "s:Look", "l:1"},
-        {"third", "-", "l:1"},
-        {"after", "-", "-"},
-        {"last", "-", "-"},
+        {"before", "-", "-"},  {"first", "s:Mine", "l:1"}, {"second", "s:Look", "l:1"},
+        {"third", "-", "l:1"}, {"after", "-", "-"},        {"last", "-", "-"},
     };
     const minihost::ClassInfo info = register_and_describe(c, "minihost.test.sticky");
     for (const Row& row : rows) {
@@ -227,9 +223,9 @@ TEST(ClassMessages, KeepRegistrationOrderAndReplaceInPlace) {
     pvk_class* c = new_test_class("minihost.test.messages");
     const pvk_method r = reinterpret_cast<pvk_method>(&routine);
     EXPECT_EQ(class_addmethod(c, r, "a", int64_t{PVK_ARG_LONG}, int64_t{0}), PVK_ERR_NONE);
-    EXPECT_EQ(class_addmethod(c, r, "b", int64_t{PVK_ARG_FLOAT}, int64_t{PVK_ARG_SYMBOL},
-                              int64_t{0}),
-              PVK_ERR_NONE);
+    EXPECT_EQ(
+        class_addmethod(c, r, "b", int64_t{PVK_ARG_FLOAT}, int64_t{PVK_ARG_SYMBOL}, int64_t{0}),
+        PVK_ERR_NONE);
     EXPECT_EQ(class_addmethod(c, r, "c", int64_t{PVK_ARG_DIRECT}, int64_t{0}), PVK_ERR_NONE);
     EXPECT_EQ(class_addmethod(c, reinterpret_cast<pvk_method>(&other_routine), "a",
                               int64_t{PVK_ARG_FLOAT}, int64_t{0}),
@@ -242,9 +238,7 @@ TEST(ClassMessages, KeepRegistrationOrderAndReplaceInPlace) {
     std::vector<std::pair<std::string, std::vector<int64_t>>> messages;
     for (const minihost::MessageInfo& m : info.messages) messages.emplace_back(m.name, m.types);
     const std::vector<std::pair<std::string, std::vector<int64_t>>> expected = {
-        {"a", {PVK_ARG_FLOAT}},
-        {"b", {PVK_ARG_FLOAT, PVK_ARG_SYMBOL}},
-        {"c", {PVK_ARG_DIRECT}}};
+        {"a", {PVK_ARG_FLOAT}}, {"b", {PVK_ARG_FLOAT, PVK_ARG_SYMBOL}}, {"c", {PVK_ARG_DIRECT}}};
     EXPECT_EQ(messages, expected);
 }
 
@@ -276,9 +270,8 @@ TEST(HostObjects, FreeobjectDestroysFreeStandingAttributesAndClocksOnly) {
 
     static int ticks = 0;
     ticks = 0;
-    pvk_clock* clock = clock_new(&ticks, reinterpret_cast<pvk_method>(+[](void* owner) {
-                                     ++*static_cast<int*>(owner);
-                                 }));
+    pvk_clock* clock = clock_new(
+        &ticks, reinterpret_cast<pvk_method>(+[](void* owner) { ++*static_cast<int*>(owner); }));
     ASSERT_NE(clock, nullptr);
     clock_delay(clock, 0);
     freeobject(reinterpret_cast<pvk_object*>(clock));
@@ -302,13 +295,16 @@ TEST(HostBoundary, RefusesWhatItDoesNotKnow) {
         std::function<bool()> refused;
     };
     const Case cases[] = {
-        {"class without name", [&] { return class_new(nullptr, r, r, 64, nullptr, int64_t{0}) == nullptr; }},
+        {"class without name",
+         [&] { return class_new(nullptr, r, r, 64, nullptr, int64_t{0}) == nullptr; }},
         {"class without creator",
          [&] { return class_new("x", nullptr, r, 64, nullptr, int64_t{0}) == nullptr; }},
         {"class smaller than a header",
          [&] { return class_new("x", r, r, 0, nullptr, int64_t{0}) == nullptr; }},
         {"attribute without name",
-         [&] { return attr_offset_new(nullptr, gensym("char"), 0, nullptr, nullptr, 0) == nullptr; }},
+         [&] {
+             return attr_offset_new(nullptr, gensym("char"), 0, nullptr, nullptr, 0) == nullptr;
+         }},
         {"attribute without type",
          [&] { return attr_offset_new("x", nullptr, 0, nullptr, nullptr, 0) == nullptr; }},
         {"attribute at a negative offset",
@@ -318,8 +314,10 @@ TEST(HostBoundary, RefusesWhatItDoesNotKnow) {
              return attr_offset_array_new("x", gensym("char"), 0, 0, nullptr, nullptr, 0, 0) ==
                     nullptr;
          }},
-        {"attribute added to no class", [&] { return class_addattr(nullptr, flag) != PVK_ERR_NONE; }},
-        {"unknown object added as attribute", [&] { return class_addattr(c, &junk) != PVK_ERR_NONE; }},
+        {"attribute added to no class",
+         [&] { return class_addattr(nullptr, flag) != PVK_ERR_NONE; }},
+        {"unknown object added as attribute",
+         [&] { return class_addattr(c, &junk) != PVK_ERR_NONE; }},
         {"attribute added twice", [&] { return class_addattr(c, flag) != PVK_ERR_NONE; }},
         {"attribute of an unknown class",
          [&] { return class_attr_get(&junk_class, gensym("flag")) == nullptr; }},

@@ -49,15 +49,17 @@ void define_class() {
         pvk_class* c = new_test_class(class_name);
         values_class = c;
         attr_addfilter_clip(add_attribute(c, "count", "long", TEST_FIELD(count)), 10, 2000, 1, 1);
-        attr_addfilter_clip(add_attribute(c, "range", "float64", TEST_FIELD(range), 2), 0, 0, 1,
-                            0);
+        attr_addfilter_clip(add_attribute(c, "range", "float64", TEST_FIELD(range), 2), 0, 0, 1, 0);
         attr_addfilter_clip(add_attribute(c, "flag", "char", TEST_FIELD(flag)), 0, 1, 0, 1);
         add_color(c, "color");
-        pvk_object* shade = object_clone(class_attr_get(c, gensym("color")));
-        send(shade, "setname", gensym("shade"));
-        class_addattr(c, shade);
+        // Storage of its own, so that only the alias leads to the colour.
+        add_attribute(c, "shade", "float64", TEST_FIELD(spare), 4);
         class_attr_addattr_parse(c, "shade", "alias", gensym("symbol"), 0, "color");
-        class_attr_addattr_parse(c, "shade", "invisible", gensym("long"), 0, "1");
+        // Aliases of each other lead nowhere, and must not hang the host.
+        add_attribute(c, "ping", "float64", TEST_FIELD(spare), 1);
+        add_attribute(c, "pong", "float64", TEST_FIELD(spare), 1);
+        class_attr_addattr_parse(c, "ping", "alias", gensym("symbol"), 0, "pong");
+        class_attr_addattr_parse(c, "pong", "alias", gensym("symbol"), 0, "ping");
         pvk_object* rect = class_attr_get(c, gensym("patching_rect"));
         class_attr_addattr_parse(c, "patching_rect", "default",
                                  static_cast<pvk_symbol*>(send(rect, "gettype")), 0,
@@ -124,6 +126,11 @@ TEST(ClassValues, AnAliasReadsAndWritesTheAttributeItNames) {
         "color", {float_atom(1), float_atom(0), float_atom(0.5), float_atom(0.5)}, error))
         << error;
     EXPECT_EQ(get_text(*box, "shade"), "f:1 f:0 f:0.5 f:0.5");
+    const auto* record = static_cast<const minihost_test::TestRecord*>(box->instance());
+    EXPECT_EQ(record->spare[0], 0.0) << "the alias's own storage stays untouched";
+
+    EXPECT_TRUE(box->set_attr("ping", {float_atom(0.5)}, error)) << error;
+    EXPECT_EQ(get_text(*box, "pong"), "f:0.5");
 }
 
 TEST(ClassValues, TheColourSetterStoresFourFloatsWithinZeroAndOne) {

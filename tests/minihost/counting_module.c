@@ -2,13 +2,13 @@
 #include "pavok.h"
 
 PVK_MODULE_EXPORT int counting_module_calls(void);
-PVK_MODULE_EXPORT void ext_main(void *r);
+PVK_MODULE_EXPORT void ext_main(void* r);
 
 static int calls;
 
 int counting_module_calls(void) { return calls; }
 
-void ext_main(void *r) {
+void ext_main(void* r) {
     (void)r;
     ++calls;
 }

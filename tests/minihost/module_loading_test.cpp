@@ -24,7 +24,8 @@ std::string file_bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const std::string resource_file = std::string(ZELL_SOURCE_DIR) + "/resources/xeltobjectproperties.json";
+const std::string resource_file =
+    std::string(ZELL_SOURCE_DIR) + "/resources/xeltobjectproperties.json";
 
 using CountRoutine = int (*)();
 
@@ -109,16 +110,15 @@ TEST(ModuleLoading, LeavesTheMeterClassRegisteredInTheBoxNameSpace) {
     std::vector<std::string> messages;
     for (const minihost::MessageInfo& m : info->messages) messages.push_back(m.name);
     EXPECT_EQ(messages, (std::vector<std::string>{"dsp64", "int", "float", "db", "paint",
-                                                  "getdrawparams", "notify", "oksize",
-                                                  "assist"}));
+                                                  "getdrawparams", "notify", "oksize", "assist"}));
     std::vector<std::string> attributes;
     for (const minihost::AttributeInfo& a : info->attributes) attributes.push_back(a.name);
     EXPECT_EQ(attributes,
-              (std::vector<std::string>{
-                  "active", "bgcolor", "slidercolor", "inactivecoldcolor", "inactivewarmcolor",
-                  "coldcolor", "warmcolor", "hotcolor", "overloadcolor", "orientation",
-                  "interval", "display_range", "clip_size", "drawpeakhold", "mode",
-                  "threshold_db", "threshold_linear", "level"}));
+              (std::vector<std::string>{"active", "bgcolor", "slidercolor", "inactivecoldcolor",
+                                        "inactivewarmcolor", "coldcolor", "warmcolor", "hotcolor",
+                                        "overloadcolor", "orientation", "interval", "display_range",
+                                        "clip_size", "drawpeakhold", "mode", "threshold_db",
+                                        "threshold_linear", "level"}));
     EXPECT_FALSE(minihost::find_class("zell.no_such~").has_value());
 }
 

@@ -17,6 +17,7 @@ struct TestRecord {
     int32_t count;
     double range[2];
     pvk_rgba color;
+    double spare[4];
 };
 
 #define TEST_FIELD(name) static_cast<int64_t>(offsetof(::minihost_test::TestRecord, name))
@@ -30,8 +31,7 @@ minihost::ClassInfo register_and_describe(pvk_class* c, const std::string& name)
 const minihost::AttributeInfo* attribute_info(const minihost::ClassInfo& info,
                                               const std::string& name);
 // The latest value of a property, or null when it was never set.
-const minihost::Atoms* property_value(const minihost::AttributeInfo& attr,
-                                      const std::string& name);
+const minihost::Atoms* property_value(const minihost::AttributeInfo& attr, const std::string& name);
 // Atoms as "l:20 f:-70 s:Color", for comparisons that print well.
 std::string atoms_text(const minihost::Atoms& atoms);
 

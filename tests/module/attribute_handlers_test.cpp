@@ -27,10 +27,8 @@ TEST(DisplayRange, EndsAreHeldWithinTheirRanges) {
         std::vector<double> held;
     };
     const Case cases[] = {
-        {floats({-200, 100}), {-116, 32}},
-        {floats({-5, 1}), {-12, 3}},
-        {floats({-60, 10}), {-60, 10}},
-        {floats({nan, nan}), {-116, 3}},
+        {floats({-200, 100}), {-116, 32}},  {floats({-5, 1}), {-12, 3}},
+        {floats({-60, 10}), {-60, 10}},     {floats({nan, nan}), {-116, 3}},
         {floats({-40}), {-116, 3}},  // one number: the range stays
         {floats({-50, 12, 99}), {-50, 12}},
     };
@@ -52,9 +50,9 @@ TEST(Orientation, TurningTheBoxSwapsItsSizeInBothViews) {
     };
     // The views start at 5 x 100 and 8 x 60.
     const Case cases[] = {
-        {5, 1, {100, 5}, {60, 8}},    // turned
-        {1, 1, {100, 5}, {60, 8}},    // the same again: no swap
-        {-3, 0, {5, 100}, {8, 60}},   // turned back
+        {5, 1, {100, 5}, {60, 8}},   // turned
+        {1, 1, {100, 5}, {60, 8}},   // the same again: no swap
+        {-3, 0, {5, 100}, {8, 60}},  // turned back
         {0, 0, {5, 100}, {8, 60}},
     };
     auto box = make_box();
@@ -78,9 +76,9 @@ TEST(BoxSize, EveryProposedSizeIsRoundedAndLimited) {
         pvk_size proposal, held;
     };
     const Case cases[] = {
-        {0, {0.5, 10}, {1, 30}},          {0, {1000, 5000}, {500, 2048}},
-        {0, {20.00005, 100}, {20, 100}},  {0, {20.3, 64.5}, {21, 65}},
-        {1, {10, 10}, {30, 10}},          {1, {3000, 600}, {2048, 500}},
+        {0, {0.5, 10}, {1, 30}},         {0, {1000, 5000}, {500, 2048}},
+        {0, {20.00005, 100}, {20, 100}}, {0, {20.3, 64.5}, {21, 65}},
+        {1, {10, 10}, {30, 10}},         {1, {3000, 600}, {2048, 500}},
         {1, {20.00005, 0.2}, {30, 1}},
     };
     for (const Case& c : cases) {
@@ -92,8 +90,7 @@ TEST(BoxSize, EveryProposedSizeIsRoundedAndLimited) {
             const pvk_rect before = box->rect(view);
             const pvk_rect r = box->resize(view, c.proposal.width, c.proposal.height);
             EXPECT_EQ(r.width, c.held.width) << c.proposal.width << " x " << c.proposal.height;
-            EXPECT_EQ(r.height, c.held.height) << c.proposal.width << " x "
-                                               << c.proposal.height;
+            EXPECT_EQ(r.height, c.held.height) << c.proposal.width << " x " << c.proposal.height;
             EXPECT_EQ(r.x, before.x);
             EXPECT_EQ(r.y, before.y);
         }
@@ -118,8 +115,8 @@ TEST(Mode, SwitchingSwapsTheClockAndTheAttributesInUse) {
         EXPECT_EQ(box->attr_disabled("display_range"), c.mode == 1) << c.value;
         EXPECT_EQ(box->attr_disabled("threshold_db"), c.mode == 1) << c.value;
         EXPECT_EQ(box->attr_disabled("threshold_linear"), c.mode == 0) << c.value;
-        EXPECT_EQ(box->assist(2, 0), c.mode == 0 ? "(float) Amplitude (in dB)"
-                                                 : "(float) Amplitude (linear)")
+        EXPECT_EQ(box->assist(2, 0),
+                  c.mode == 0 ? "(float) Amplitude (in dB)" : "(float) Amplitude (linear)")
             << c.value;
     }
 }

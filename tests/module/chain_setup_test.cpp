@@ -37,11 +37,11 @@ bool all_cleared(const meter_object& x) {
 TEST(ChainSetup, RecordsFollowTheChannelsArrivingAtTheInlet) {
     struct Case {
         const char* what;
-        int64_t before;    // channels of a first set-up with a signal
-        int64_t answer;    // what the chain answers next
-        bool connected;    // whether that next set-up has a signal
-        int32_t count;     // records afterwards
-        bool cleared;      // levels, level and reported values gone
+        int64_t before;  // channels of a first set-up with a signal
+        int64_t answer;  // what the chain answers next
+        bool connected;  // whether that next set-up has a signal
+        int32_t count;   // records afterwards
+        bool cleared;    // levels, level and reported values gone
         bool redraw;
     };
     const Case cases[] = {
@@ -85,7 +85,8 @@ TEST(ChainSetup, ASetUpWithTheSameCountStillKicksAReportAtOnce) {
     minihost::advance(5);
     ASSERT_TRUE(box->dsp(1, 44100.0, 64, true));
     meter_test::EventLog log;
-    perform_levels(*box, {0.05});
+    // A rise, taken at once and far beyond the threshold.
+    perform_levels(*box, {0.9});
     const double kicked_at = minihost::now();
     minihost::advance(0);
     const auto events = log.take();

@@ -18,9 +18,9 @@ using meter_test::record_of;
 
 // The meter's own attributes, in registration order.
 const std::vector<std::string> meter_attributes = {
-    "active",     "bgcolor",     "slidercolor",  "inactivecoldcolor", "inactivewarmcolor",
-    "coldcolor",  "warmcolor",   "hotcolor",     "overloadcolor",     "orientation",
-    "interval",   "display_range", "clip_size",  "drawpeakhold",      "mode",
+    "active",       "bgcolor",          "slidercolor", "inactivecoldcolor", "inactivewarmcolor",
+    "coldcolor",    "warmcolor",        "hotcolor",    "overloadcolor",     "orientation",
+    "interval",     "display_range",    "clip_size",   "drawpeakhold",      "mode",
     "threshold_db", "threshold_linear", "level"};
 
 minihost::ClassInfo meter_class_info() {
@@ -77,7 +77,7 @@ TEST(ClassTable, RegistersNineMessagesInOrderInTheBoxNameSpace) {
     EXPECT_NE(info.flags & PVK_CLASS_FLAG_BOX_DICTIONARY, 0);
 
     const std::vector<std::pair<std::string, int64_t>> expected = {
-        {"dsp64", 9}, {"int", 1},    {"float", 2},  {"db", 2},     {"paint", 9},
+        {"dsp64", 9},         {"int", 1},    {"float", 2},  {"db", 2},    {"paint", 9},
         {"getdrawparams", 9}, {"notify", 9}, {"oksize", 9}, {"assist", 9}};
     std::vector<std::pair<std::string, int64_t>> meter_messages;
     for (const minihost::MessageInfo& m : info.messages) {
@@ -109,8 +109,7 @@ TEST(ClassTable, AttributesInOrderWithTypesLabelsCategoriesAndStyles) {
         {"warmcolor", "float64", 4, "Warm Signal Color", "Color", "rgba", none},
         {"hotcolor", "float64", 4, "Warning Signal Color", "Color", "rgba", none},
         {"overloadcolor", "float64", 4, "Overload Signal Color", "Color", "rgba", none},
-        {"orientation", "char", 1, "Orientation", "Appearance", "enumindex",
-         "Vertical Horizontal"},
+        {"orientation", "char", 1, "Orientation", "Appearance", "enumindex", "Vertical Horizontal"},
         {"interval", "long", 1, "Maximum Refresh Interval in Milliseconds", "Appearance", none,
          none},
         {"display_range", "float64", 2, "Display Range (dB)", "Appearance", none, none},
@@ -182,8 +181,8 @@ TEST(ClassTable, DefaultsAreParsedWithTheAttributesOwnType) {
 TEST(ClassTable, OnlyTheColorsHaveAnOrderAndSlidercolorIsAHiddenAliasWithout) {
     const minihost::ClassInfo info = meter_class_info();
     const std::pair<const char*, const char*> orders[] = {
-        {"bgcolor", "1"},   {"inactivecoldcolor", "2"}, {"inactivewarmcolor", "3"},
-        {"coldcolor", "4"}, {"warmcolor", "5"},         {"hotcolor", "6"},
+        {"bgcolor", "1"},      {"inactivecoldcolor", "2"}, {"inactivewarmcolor", "3"},
+        {"coldcolor", "4"},    {"warmcolor", "5"},         {"hotcolor", "6"},
         {"overloadcolor", "7"}};
     for (const auto& [name, order] : orders) {
         const minihost::AttributeInfo* a = find_attribute(info, name);
@@ -223,8 +222,8 @@ TEST(ClassTable, ClipFiltersOfIntervalAndThresholds) {
         EXPECT_EQ(a->filter_usemax, row.usemax) << row.name;
     }
     for (const std::string& name : meter_attributes) {
-        const bool filtered = name == "interval" || name == "threshold_db" ||
-                              name == "threshold_linear";
+        const bool filtered =
+            name == "interval" || name == "threshold_db" || name == "threshold_linear";
         const minihost::AttributeInfo* a = find_attribute(info, name);
         ASSERT_NE(a, nullptr) << name;
         EXPECT_EQ(a->has_filter, filtered) << name;
@@ -261,8 +260,12 @@ TEST(ClassDefaults, ClipFiltersHoldValuesInRange) {
         double held;
     };
     const Case cases[] = {
-        {"interval", 5, 10},           {"interval", 5000, 2000},     {"interval", 300, 300},
-        {"threshold_db", -3, 0},       {"threshold_db", 100, 100},   {"threshold_linear", -3, 0},
+        {"interval", 5, 10},
+        {"interval", 5000, 2000},
+        {"interval", 300, 300},
+        {"threshold_db", -3, 0},
+        {"threshold_db", 100, 100},
+        {"threshold_linear", -3, 0},
         {"threshold_linear", 100, 100},
     };
     auto box = make_box();
@@ -280,7 +283,7 @@ TEST(ClassDefaults, ClipFiltersHoldValuesInRange) {
     EXPECT_EQ(record_of(*box).threshold_linear, 100.0);
 }
 
-TEST(ClassDefaults, SlidercolorWritesBgcolor) {
+TEST(ClassDefaults, SlidercolorReadsAndWritesBgcolor) {
     auto box = make_box();
     ASSERT_NE(box, nullptr);
     meter_test::set(*box, "slidercolor", floats({0.25, 0.5, 0.75, 1.0}));
@@ -290,6 +293,9 @@ TEST(ClassDefaults, SlidercolorWritesBgcolor) {
     EXPECT_EQ(bg.blue, 0.75);
     EXPECT_EQ(bg.alpha, 1.0);
     EXPECT_EQ(meter_test::get(*box, "bgcolor"), (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
+    meter_test::set(*box, "bgcolor", floats({0.125, 0.375, 0.625, 0.5}));
+    EXPECT_EQ(meter_test::get(*box, "slidercolor"),
+              (std::vector<double>{0.125, 0.375, 0.625, 0.5}));
 }
 
 TEST(ClassDefaults, SavedAttributesAreAllButActiveSlidercolorAndLevel) {

@@ -26,8 +26,14 @@ TEST(LevelConversion, AmplitudeToDbHasAFloorAtSilence) {
         double db;
     };
     const Case cases[] = {
-        {1.0, 0.0},       {0.1, -20.0},        {10.0, 20.0},     {0.00001, -999.0},
-        {0.0000100001, -99.99991314}, {0.0, -999.0}, {-0.5, -999.0}, {nan, -999.0},
+        {1.0, 0.0},
+        {0.1, -20.0},
+        {10.0, 20.0},
+        {0.00001, -999.0},
+        {0.0000100001, -99.99991314},
+        {0.0, -999.0},
+        {-0.5, -999.0},
+        {nan, -999.0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(amplitude_to_db(c.amplitude), c.db, 1e-6) << c.amplitude;
@@ -41,8 +47,10 @@ TEST(LevelConversion, DbToAmplitudeHasAFloorAtMinus70) {
         double amplitude;
     };
     const Case cases[] = {
-        {0.0, 1.0},         {6.0, 1.9952623149688795}, {-20.0, 0.1}, {-69.9, 0.00031988951},
-        {-70.0, 0.0},       {-100.0, 0.0},             {nan, 0.0},   {-inf, 0.0},
+        {0.0, 1.0},   {6.0, 1.9952623149688795},
+        {-20.0, 0.1}, {-69.9, 0.00031988951},
+        {-70.0, 0.0}, {-100.0, 0.0},
+        {nan, 0.0},   {-inf, 0.0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(db_to_amplitude(c.db), c.amplitude, 1e-10) << c.db;
@@ -55,12 +63,8 @@ TEST(VectorMeasure, VectorPeakIsTheLargestMagnitudeAndIgnoresNaN) {
         double peak;
     };
     const Case cases[] = {
-        {{}, -1.0},
-        {{0.0, 0.0}, 0.0},
-        {{0.5, -0.7, 0.2}, 0.7},
-        {{nan, 0.3, nan}, 0.3},
-        {{nan}, -1.0},
-        {{0.1, -inf}, inf},
+        {{}, -1.0},    {{0.0, 0.0}, 0.0},  {{0.5, -0.7, 0.2}, 0.7}, {{nan, 0.3, nan}, 0.3},
+        {{nan}, -1.0}, {{0.1, -inf}, inf},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vector_peak(c.samples.data(), static_cast<int64_t>(c.samples.size())), c.peak);
@@ -126,8 +130,13 @@ TEST(HoldTime, TruncationTowardZeroSaturates) {
         int32_t result;
     };
     const Case cases[] = {
-        {44100.0, 44100}, {44100.9, 44100}, {-3.7, -3}, {0.0, 0}, {nan, 0},
-        {1e12, std::numeric_limits<int32_t>::max()}, {-1e12, std::numeric_limits<int32_t>::min()},
+        {44100.0, 44100},
+        {44100.9, 44100},
+        {-3.7, -3},
+        {0.0, 0},
+        {nan, 0},
+        {1e12, std::numeric_limits<int32_t>::max()},
+        {-1e12, std::numeric_limits<int32_t>::min()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(truncate_to_int32(c.value), c.result) << c.value;
@@ -145,8 +154,8 @@ TEST(HoldRelease, CountdownRemovesATenthOfTheRatePerTick) {
         {48000, 48000.0, 43200}, {100, 0.0, 100},    {7, 25.0, 4},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(hold_countdown(c.hold, c.samplerate), c.result) << c.hold << " at "
-                                                                  << c.samplerate;
+        EXPECT_EQ(hold_countdown(c.hold, c.samplerate), c.result)
+            << c.hold << " at " << c.samplerate;
     }
     // Ten ticks release a hold of one second.
     int32_t hold = 48000;
@@ -165,9 +174,8 @@ TEST(NumberInput, NewPeakWhenAboveTheHeldPeakOrTheHoldRanOut) {
         bool new_peak;
     };
     const Case cases[] = {
-        {0.6, 0.5, 100, true},  {0.5, 0.5, 100, false}, {0.3, 0.5, 100, false},
-        {0.3, 0.5, 0, true},    {0.3, 0.5, -5, true},   {nan, 0.5, 100, false},
-        {nan, 0.5, 0, true},
+        {0.6, 0.5, 100, true}, {0.5, 0.5, 100, false}, {0.3, 0.5, 100, false}, {0.3, 0.5, 0, true},
+        {0.3, 0.5, -5, true},  {nan, 0.5, 100, false}, {nan, 0.5, 0, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_new_peak(c.value, c.peak, c.hold), c.new_peak)
@@ -258,14 +266,10 @@ TEST(BoxSize, ProposalsAreRoundedUpAndLimitedByOrientation) {
         pvk_size allowed;
     };
     const Case cases[] = {
-        {0, {0.5, 10}, {1, 30}},
-        {0, {1000, 5000}, {500, 2048}},
-        {0, {20.00005, 100}, {20, 100}},
-        {0, {20.3, 100.0001}, {21, 100}},
-        {0, {nan, nan}, {1, 30}},
-        {1, {10, 10}, {30, 10}},
-        {1, {3000, 600}, {2048, 500}},
-        {1, {100, 5}, {100, 5}},
+        {0, {0.5, 10}, {1, 30}},         {0, {1000, 5000}, {500, 2048}},
+        {0, {20.00005, 100}, {20, 100}}, {0, {20.3, 100.0001}, {21, 100}},
+        {0, {nan, nan}, {1, 30}},        {1, {10, 10}, {30, 10}},
+        {1, {3000, 600}, {2048, 500}},   {1, {100, 5}, {100, 5}},
         {7, {0.5, 5000}, {0.5, 5000}},
     };
     for (const Case& c : cases) {

@@ -61,9 +61,7 @@ EventLog::EventLog() {
     });
 }
 
-EventLog::~EventLog() {
-    minihost::set_event_sink({});
-}
+EventLog::~EventLog() { minihost::set_event_sink({}); }
 
 std::vector<minihost::Event> EventLog::take() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -119,8 +117,7 @@ int count_kind(const std::vector<minihost::Event>& events, minihost::Event::Kind
     return n;
 }
 
-std::vector<std::vector<double>> constant_vectors(const std::vector<double>& levels,
-                                                  int frames) {
+std::vector<std::vector<double>> constant_vectors(const std::vector<double>& levels, int frames) {
     std::vector<std::vector<double>> vectors;
     for (double level : levels) {
         vectors.emplace_back(static_cast<size_t>(frames), level);

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "measure/level_conversion.h"
-#include "measure/meter_perform.h"
 #include "meter_box.h"
 
 namespace {
 
 std::atomic<bool> counting{false};
+// Where the test keeps its own blocks, so the optimiser cannot drop them.
+std::atomic<void*> kept{nullptr};
 std::atomic<int64_t> allocations{0};
 std::atomic<int64_t> logarithms{0};
 
@@ -47,54 +48,30 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return counted_new(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return counted_new(size);
-}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_new(size); }
 void* operator new(std::size_t size, std::align_val_t align) {
     if (void* p = counted_aligned_new(size, align)) {
         return p;
     }
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return operator new(size, align);
-}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
     return counted_aligned_new(size, align);
 }
 void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
     return counted_aligned_new(size, align);
 }
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 // The C allocator and the logarithms: this binary is linked with the
 // linker's wrapping of these names, so every call from the test and the
@@ -171,7 +148,8 @@ TEST(PerformAllocation, ManyPerformCallsAllocateNothing) {
             channels.resize(static_cast<size_t>(c.channels));
             for (int64_t k = 0; k < c.channels; ++k) {
                 auto& samples = channels[static_cast<size_t>(k)];
-                samples.resize(static_cast<size_t>(c.frames));
+                // Never empty, so each channel has a real pointer.
+                samples.resize(static_cast<size_t>(c.frames) + 1);
                 for (int64_t f = 0; f < c.frames; ++f) {
                     samples[static_cast<size_t>(f)] = sample_at(v, f, k);
                 }
@@ -179,20 +157,20 @@ TEST(PerformAllocation, ManyPerformCallsAllocateNothing) {
             }
         }
 
-        // The first call after the set-up schedules the report clock: the
-        // one host call of the routine, outside the count.
-        ASSERT_TRUE(box->perform(inputs[0].data(), c.channels, c.frames));
-        ASSERT_EQ(x.kick_pending, 0);
-
         const int64_t host_calls = minihost::host_allocation_count();
         allocations = 0;
         logarithms = 0;
         counting = true;
-        for (int64_t v = 1; v < vectors; ++v) {
-            meter_perform64(&x.box_header.header, nullptr, inputs[static_cast<size_t>(v)].data(),
-                            c.channels, nullptr, 0, c.frames, 0, nullptr);
+        // The first call schedules the report clock, which the host does
+        // without allocating too.
+        int64_t ran = 0;
+        for (int64_t v = 0; v < vectors; ++v) {
+            ran +=
+                box->perform(inputs[static_cast<size_t>(v)].data(), c.channels, c.frames) ? 1 : 0;
         }
         counting = false;
+        EXPECT_EQ(ran, vectors);
+        EXPECT_EQ(x.kick_pending, 0);
         EXPECT_EQ(allocations.load(), 0) << c.channels << " x " << c.frames;
         EXPECT_EQ(logarithms.load(), 0) << c.channels << " x " << c.frames;
         EXPECT_EQ(minihost::host_allocation_count(), host_calls);
@@ -205,8 +183,6 @@ TEST(PerformAllocation, TheCountersCount) {
     counting = true;
     allocations = 0;
     logarithms = 0;
-    // Kept where the optimiser cannot see them unused.
-    static void* volatile kept = nullptr;
     auto* on_the_heap = new std::vector<double>(16);
     kept = on_the_heap;
     const int64_t from_new = allocations.load();

@@ -143,14 +143,14 @@ TEST(Perform, OnlyTheFirstCallAfterASetUpSchedulesTheReportClock) {
     const double kicked_at = minihost::now();
     minihost::advance(0);
     auto events = log.take();
-    EXPECT_EQ(describe(events), (std::vector<std::string>{"touch level", "int 1:0",
-                                                          "float 0:-6.02", "redraw box"}));
+    EXPECT_EQ(describe(events),
+              (std::vector<std::string>{"touch level", "int 1:0", "float 0:-6.02", "redraw box"}));
     for (const minihost::Event& e : events) {
         EXPECT_EQ(e.t, kicked_at);
     }
 
     // Later calls leave the report clock on its interval.
-    perform_levels(*box, {0.05});
+    perform_levels(*box, {0.9});
     minihost::advance(19);
     EXPECT_TRUE(log.take().empty());
     minihost::advance(1);

@@ -80,14 +80,20 @@ TEST(DecibelTick, ReportsAChannelThatMovedBeyondTheThreshold) {
          0.0,
          {"touch level", "int 1:0", "float 0:-6.01", "redraw box"},
          {0.5 * 1.001, 0.5, 100, 0.5 * 1.001, 0.5}},
-        {"threshold 0: no move, no report", {0.5, 0.5, 100, 0.5, 0.5}, 0.0, {},
+        {"threshold 0: no move, no report",
+         {0.5, 0.5, 100, 0.5, 0.5},
+         0.0,
+         {},
          {0.5, 0.5, 100, 0.5, 0.5}},
         {"silence goes out as -999",
          {low, 0.5, 100, at_20, 0.5},
          1.0,
          {"touch level", "int 1:0", "float 0:-999.00", "redraw box"},
          {low, 0.5, 100, low, 0.5}},
-        {"silence after silence is no change", {0.0, 0.5, 100, low, 0.5}, 1.0, {},
+        {"silence after silence is no change",
+         {0.0, 0.5, 100, low, 0.5},
+         1.0,
+         {},
          {0.0, 0.5, 100, low, 0.5}},
     };
     run_record_cases({}, "threshold_db", cases);
@@ -101,7 +107,10 @@ TEST(LinearTick, ReportsMovesAndSetsASilentChannelToZero) {
          0.01,
          {"touch level", "int 1:0", "float 0:0.40", "redraw box"},
          {0.4, 0.5, 100, 0.4, 0.5}},
-        {"a move equal to the threshold is none", {0.375, 0.5, 100, 0.25, 0.5}, 0.125, {},
+        {"a move equal to the threshold is none",
+         {0.375, 0.5, 100, 0.25, 0.5},
+         0.125,
+         {},
          {0.375, 0.5, 100, 0.25, 0.5}},
         {"the peak alone moved: a redraw, nothing sent",
          {0.3, 0.6, 100, 0.3, 0.3},
@@ -152,6 +161,7 @@ TEST(ReportTicks, ChannelsGoOutInOrderRightOutletFirstWithOneRedraw) {
         meter_test::EventLog log;
         perform_levels(*box, louder);
         const auto events = next_tick(log);
+        // The one redraw is asked for with the first report.
         Lines expected = {"touch level"};
         for (size_t k = 0; k < louder.size(); ++k) {
             char line[48];
@@ -159,8 +169,10 @@ TEST(ReportTicks, ChannelsGoOutInOrderRightOutletFirstWithOneRedraw) {
                           c.decibels ? amplitude_to_db(louder[k]) : louder[k]);
             expected.push_back("int 1:" + std::to_string(k));
             expected.emplace_back(line);
+            if (k == 0) {
+                expected.emplace_back("redraw box");
+            }
         }
-        expected.emplace_back("redraw box");
         EXPECT_EQ(describe(events), expected) << c.what;
         // The level attribute holds channel 0's linear amplitude in both modes.
         EXPECT_EQ(record_of(*box).level, louder[0]) << c.what;
@@ -185,7 +197,8 @@ TEST(ReportTicks, ReportsStopWithAudioAndWithoutASignal) {
         Lines next;
     };
     const Case cases[] = {
-        {"audio off: one more report, then none", false,
+        {"audio off: one more report, then none",
+         false,
          {"touch level", "int 1:0", "float 0:-20.00", "redraw box"}},
         {"no signal: nothing at all", true, {}},
     };

@@ -52,10 +52,10 @@ TEST(Threads, PerformTicksPaintAndAttributesRunTogether) {
                     box->set_attr("mode", {minihost::long_atom(round % 16 == 1 ? 1 : 0)}, error);
                     break;
                 case 3:
-                    box->set_attr("display_range",
-                                  {minihost::float_atom(-60.0 - round % 20),
-                                   minihost::float_atom(6.0)},
-                                  error);
+                    box->set_attr(
+                        "display_range",
+                        {minihost::float_atom(-60.0 - round % 20), minihost::float_atom(6.0)},
+                        error);
                     break;
                 case 5:
                     box->set_attr("threshold_db", {minihost::float_atom(0.1 * (round % 30))},

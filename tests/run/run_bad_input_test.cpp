@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"IN/good.wav", "--report", "OUT/levels.csv", "--png", "OUT/none/meter.png"},
                  "cannot write"},
         BadInput{"report is a folder",
-                 {"IN/good.wav", "--report", "OUT", "--png", "OUT/meter.png", "--format", "csv"},
+                 {"IN/good.wav", "--report", "OUT/", "--png", "OUT/meter.png", "--format", "csv"},
                  "is a folder"},
         BadInput{"box not json", {"IN/good.wav", "--box", "IN/broken.json"}, "not valid JSON"},
         BadInput{"box not an object", {"IN/good.wav", "--box", "IN/list.json"}, "JSON object"},

@@ -166,7 +166,7 @@ TEST_F(RunCommand, WritesAPictureBesideTheReport) {
 
 // The script's play reads files through the same reader.
 TEST_F(RunCommand, ScriptPlayReadsTheSameFile) {
-    const std::string script = R"({"do":"new"})"
+    const std::string script = R"({"do":"new","box":{}})"
                                "\n"
                                R"({"do":"dsp","channels":2,"samplerate":48000,"vector":64})"
                                "\n"

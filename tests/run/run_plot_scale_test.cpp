@@ -18,10 +18,11 @@ struct DbCase {
 TEST(RunPlotScale, DecibelAxisHoldsTheRangeAndTheReports) {
     const DbCase cases[] = {
         {-70, 6, {}, {-70, 10, 10}},
-        {-70, 6, {-999, -6}, {-70, 10, 10}},  // silence widens nothing
+        {-70, 6, {-999, -6}, {-70, 10, 10}},
+        {-70, 6, {-100, 4}, {-100, 10, 10}},  // a decay to the floor  // silence widens nothing
         {-70, 6, {-85, 9}, {-90, 10, 10}},    // a report below the range widens it
         {-12, 3, {}, {-12, 4, 2}},
-        {-30, 6, {-100.5}, {-30, 10, 5}},  // below the silence floor
+        {-30, 6, {-100.5}, {-30, 6, 3}},  // below the silence floor
         {-116, 32, {}, {-120, 40, 20}},
     };
     for (const DbCase& c : cases) {
@@ -31,7 +32,7 @@ TEST(RunPlotScale, DecibelAxisHoldsTheRangeAndTheReports) {
         EXPECT_EQ(axis.low, c.expected.low) << c.range_low << " " << c.range_high;
         EXPECT_EQ(axis.high, c.expected.high) << c.range_low << " " << c.range_high;
         EXPECT_EQ(axis.step, c.expected.step) << c.range_low << " " << c.range_high;
-        EXPECT_LE(axis_ticks(axis).size(), 11u);
+        EXPECT_LE(axis_ticks(axis).size(), 13u);
     }
 }
 

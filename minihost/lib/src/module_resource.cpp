@@ -54,6 +54,10 @@ std::optional<std::string> read_resource(const std::string& path, std::string& e
 #else
 
 constexpr std::string_view resource_section = ".rsrc.XELTOBJECTPROPERTIES";
+constexpr std::string_view elf_magic{
+    "\x7f"
+    "ELF",
+    4};
 
 // Reads little- or big-endian fields of an ELF file held in memory; every
 // read is checked against the file's end.
@@ -62,9 +66,7 @@ public:
     explicit ElfReader(std::string_view file) : file_(file) {}
 
     bool header_ok() {
-        if (file_.size() < 16 || file_.substr(0, 4) !=
-                                     "\x7f"
-                                     "ELF") {
+        if (file_.size() < 16 || file_.substr(0, 4) != elf_magic) {
             return false;
         }
         wide_ = file_[4] == 2;
@@ -134,7 +136,6 @@ struct SectionTable {
 
 std::optional<Section> section_at(const ElfReader& elf, const SectionTable& table, uint64_t index) {
     const uint64_t at = table.offset + index * table.entry_size;
-    Section s;
     const auto name = elf.read(at, 4);
     const auto type = elf.read(at + 4, 4);
     const auto offset = elf.word(at + (elf.wide() ? 24 : 16));
