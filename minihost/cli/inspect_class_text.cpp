@@ -12,8 +12,8 @@ namespace {
 constexpr int property_column = 14;
 
 void write_row(std::ostringstream& out, const std::string& name, const std::string& value) {
-    out << "    " << name;
-    for (auto pad = name.size(); pad < property_column; ++pad) out << ' ';
+    out << "    " << name << ' ';
+    for (auto pad = name.size() + 1; pad < property_column; ++pad) out << ' ';
     out << value << '\n';
 }
 

@@ -53,14 +53,25 @@ int write_raw(const std::string& bytes) {
     return 0;
 }
 
+// The resource as text, each line ended the platform's way; how the file ends
+// its lines is said in the heading (--resource gives the bytes themselves).
 void write_text(const ClassInfo& info, const std::optional<std::string>& resource) {
     std::cout << describe_class(info) << "\nmetadata resource";
-    if (resource && !resource->empty()) {
-        std::cout << " (" << resource->size() << " bytes):\n" << *resource;
-        if (resource->back() != '\n') std::cout << '\n';
-    } else {
+    if (!resource || resource->empty()) {
         std::cout << ": none\n";
+        return;
     }
+    const bool crlf = resource->find("\r\n") != std::string::npos;
+    std::cout << " (" << resource->size() << " bytes" << (crlf ? ", lines ended by CR LF" : "")
+              << "):\n";
+    std::string text;
+    for (size_t i = 0; i < resource->size(); ++i) {
+        const char c = (*resource)[i];
+        if (c == '\r' && i + 1 < resource->size() && (*resource)[i + 1] == '\n') continue;
+        text += c;
+    }
+    std::cout << text;
+    if (text.back() != '\n') std::cout << '\n';
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "script_main.hpp"
 
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -33,9 +34,10 @@ int run_lines(std::istream& in, ScriptSession& session, ScriptOutput& output) {
         Json command;
         try {
             command = Json::parse(line);
-        } catch (const Json::parse_error&) {
+        } catch (const Json::exception& error) {
+            // Bad syntax, and numbers that no double holds (1e400).
             output.flush();
-            return fail(where + "not a JSON object");
+            return fail(where + "not a JSON object (" + error.what() + ")");
         }
         if (!command.is_object()) {
             output.flush();
@@ -46,6 +48,11 @@ int run_lines(std::istream& in, ScriptSession& session, ScriptOutput& output) {
         } catch (const MalformedLine& malformed) {
             output.flush();
             return fail(where + malformed.what());
+        } catch (const std::exception& error) {
+            // A line the fields' checks let through and the host could not
+            // take: it stops the run like any other line that cannot run.
+            output.flush();
+            return fail(where + "cannot run: " + error.what());
         }
         output.flush();
     }

@@ -24,10 +24,14 @@ bool read_number(const json& value, double& out) {
     }
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
-        if (text == "nan") out = std::nan("");
-        else if (text == "inf") out = HUGE_VAL;
-        else if (text == "-inf") out = -HUGE_VAL;
-        else return false;
+        if (text == "nan")
+            out = std::nan("");
+        else if (text == "inf")
+            out = HUGE_VAL;
+        else if (text == "-inf")
+            out = -HUGE_VAL;
+        else
+            return false;
         return true;
     }
     return false;
@@ -307,7 +311,8 @@ class NoiseElement final : public Element {
 public:
     NoiseElement(double amp, uint64_t seed) : amp_(amp), seed_(seed) {}
     std::unique_ptr<ChannelSignal> make(int64_t channel) const override {
-        return std::make_unique<Noise>(amp_, seed_ * 0x100000001B3ULL + static_cast<uint64_t>(channel));
+        return std::make_unique<Noise>(amp_,
+                                       seed_ * 0x100000001B3ULL + static_cast<uint64_t>(channel));
     }
 
 private:
@@ -320,7 +325,8 @@ public:
     FileElement(std::shared_ptr<FileStream> stream, int64_t fixed_channel)
         : stream_(std::move(stream)), fixed_channel_(fixed_channel) {}
     std::unique_ptr<ChannelSignal> make(int64_t channel) const override {
-        return std::make_unique<FileChannel>(stream_, fixed_channel_ >= 0 ? fixed_channel_ : channel);
+        return std::make_unique<FileChannel>(stream_,
+                                             fixed_channel_ >= 0 ? fixed_channel_ : channel);
     }
     int64_t channels() const override { return fixed_channel_ >= 0 ? 1 : stream_->channels(); }
     int64_t length() const override { return stream_->frames(); }
@@ -394,7 +400,11 @@ std::unique_ptr<Element> parse_sequence(const json& d, double samplerate, std::s
     }
     std::vector<SequenceElement::Part> made;
     int64_t total = 0;
-    for (const json& part : *parts) {
+    // Indexed rather than iterated: the optimiser's null-pointer warning
+    // misreads the library's iterators here.
+    const json& list = *parts;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& part = list[i];
         if (!part.is_object() || !part.contains("signal")) {
             error = "signal: each sequence part is {\"ms\":M,\"signal\":S}";
             return nullptr;
@@ -505,7 +515,8 @@ public:
             skip(*stream, filled_);
             streams_.push_back(std::move(stream));
         }
-        for (int64_t c = 0; c < channels; ++c) streams_[static_cast<size_t>(c)]->fill(outs[c], frames);
+        for (int64_t c = 0; c < channels; ++c)
+            streams_[static_cast<size_t>(c)]->fill(outs[c], frames);
         // Channels not asked for this time fall behind; bring them along.
         for (size_t c = static_cast<size_t>(channels); c < streams_.size(); ++c) {
             skip(*streams_[c], frames);

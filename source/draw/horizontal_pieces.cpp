@@ -47,15 +47,16 @@ void meter_upper_bar(const meter_horizontal_frame& f, meter_band band, double u)
     const double clip_end = f.along.clip_end;
     const double unlit_start = (1.0 - u) * f.clip_length + clip_start;
     const double lit_width = clip_end - unlit_start;
-    meter_fill_gradient(f.canvas, {clip_start, middle_y(f)},
-                        meter_fetch_color(f.x, meter_symbols.hotcolor),
-                        {clip_start + clip_end - unlit_start, middle_y(f)},
-                        meter_upper_color(f.x, u), {clip_start, band.start, lit_width, band.thickness});
+    meter_fill_gradient(
+        f.canvas, {clip_start, middle_y(f)}, meter_fetch_color(f.x, meter_symbols.hotcolor),
+        {clip_start + clip_end - unlit_start, middle_y(f)}, meter_upper_color(f.x, u),
+        {clip_start, band.start, lit_width, band.thickness});
 }
 
 void meter_lower_marker(const meter_horizontal_frame& f, meter_band band, double level) {
     const double x = f.along.bar_length - unlit_length(f, level);
-    meter_fill_solid(f.canvas, meter_lit_color(f.x, f.active, level), {x, band.start, 1.0, band.thickness});
+    meter_fill_solid(f.canvas, meter_lit_color(f.x, f.active, level),
+                     {x, band.start, 1.0, band.thickness});
 }
 
 void meter_upper_marker(const meter_horizontal_frame& f, meter_band band, double u) {

@@ -7,7 +7,7 @@
 
 struct meter_canvas {
     pvk_graphics* g;
-    double width;   // the box, as laid out: finite, not negative
+    double width;  // the box, as laid out: finite, not negative
     double height;
 };
 

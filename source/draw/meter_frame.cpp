@@ -27,8 +27,7 @@ meter_horizontal_frame meter_make_horizontal_frame(meter_object* x, pvk_graphics
 }
 
 meter_vertical_frame meter_make_vertical_frame(meter_object* x, pvk_graphics* g,
-                                               const pvk_rect& rect,
-                                               const meter_paint_inputs& in) {
+                                               const pvk_rect& rect, const meter_paint_inputs& in) {
     const meter_canvas canvas{g, meter_usable_extent(rect.width), meter_usable_extent(rect.height)};
     const double clip_length = meter_clip_length(in.clip_size);
     const meter_vertical_values v = meter_vertical_layout(canvas.height, clip_length);
@@ -38,7 +37,6 @@ meter_vertical_frame meter_make_vertical_frame(meter_object* x, pvk_graphics* g,
     x->clip_area_top = v.clip_area_top;
     x->clip_area_bottom = v.clip_area_bottom;
     const meter_vertical_values stored{x->clip_area_top, x->clip_area_bottom, x->bar_area_top,
-                                       x->bar_area_bottom,
-                                       x->bar_area_bottom - x->bar_area_top};
+                                       x->bar_area_bottom, x->bar_area_bottom - x->bar_area_top};
     return {x, canvas, stored, clip_length, in.active};
 }

@@ -44,5 +44,4 @@ meter_horizontal_frame meter_make_horizontal_frame(meter_object* x, pvk_graphics
                                                    const pvk_rect& rect,
                                                    const meter_paint_inputs& in);
 meter_vertical_frame meter_make_vertical_frame(meter_object* x, pvk_graphics* g,
-                                               const pvk_rect& rect,
-                                               const meter_paint_inputs& in);
+                                               const pvk_rect& rect, const meter_paint_inputs& in);

@@ -5,12 +5,9 @@
 #include "measure/meter_channel.h"
 
 meter_paint_inputs meter_read_paint_inputs(const meter_object* x) {
-    return {load_shared(x->channels),
-            load_shared(x->channel_count),
-            load_shared(x->clip_size),
-            load_shared(x->active) != 0,
-            load_shared(x->drawpeakhold) != 0,
-            load_shared(x->display_range[0]),
+    return {load_shared(x->channels),          load_shared(x->channel_count),
+            load_shared(x->clip_size),         load_shared(x->active) != 0,
+            load_shared(x->drawpeakhold) != 0, load_shared(x->display_range[0]),
             load_shared(x->display_range[1])};
 }
 

@@ -16,7 +16,7 @@ struct meter_paint_inputs {
     uint8_t clip_size;
     bool active;
     bool drawpeakhold;
-    double low;   // display_range, dB
+    double low;  // display_range, dB
     double high;
 };
 

@@ -20,8 +20,7 @@ double meter_upper_fraction(double level_db, double high) {
     return unit(high > 0.0 ? level_db / high : level_db);
 }
 
-meter_zone_level meter_db_bar_level(double level_db, double low, double high,
-                                    double clip_length) {
+meter_zone_level meter_db_bar_level(double level_db, double low, double high, double clip_length) {
     double level = low;
     if (level_db > low) {
         level = level_db > high ? high : level_db;

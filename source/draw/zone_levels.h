@@ -22,8 +22,7 @@ double meter_upper_fraction(double level_db, double high);
 
 // The bar of a decibel level. With the clip area disabled (clip_length 0)
 // a level from 0 dB up is shown just below 0 dB.
-meter_zone_level meter_db_bar_level(double level_db, double low, double high,
-                                    double clip_length);
+meter_zone_level meter_db_bar_level(double level_db, double low, double high, double clip_length);
 // The peak-hold marker of a held decibel peak.
 meter_zone_level meter_db_marker_level(double peak_db, double low, double high);
 

@@ -25,11 +25,6 @@ bool meter_resize_channels(meter_object* x, int32_t count) {
     void* block = old_block == nullptr ? sysmem_newptr(bytes) : sysmem_resizeptr(old_block, bytes);
     const bool resized = block != nullptr;
     if (resized) {
-        // A tick or a paint reading meanwhile never sees a count beyond the
-        // records of the block it finds.
-        if (count < load_shared(x->channel_count)) {
-            store_shared(x->channel_count, count);
-        }
         store_shared(x->channels, static_cast<meter_channel*>(block));
         store_shared(x->channel_count, count);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "command_process.hpp"
 
@@ -34,12 +35,21 @@ TEST(CommandLine, NoCommandShowsTheUsageAndStatus2) {
     EXPECT_NE(result.err.find("usage: minihost"), std::string::npos) << result.err;
 }
 
-TEST(CommandLine, EachCommandHasItsOwnHelp) {
-    for (const char* command : {"script", "inspect"}) {
-        const CommandResult result = run_minihost({command, "--help"});
-        EXPECT_EQ(result.exit_status, 0) << command;
-        EXPECT_EQ(result.out.rfind(std::string("usage: minihost ") + command, 0), 0u)
+TEST(CommandLine, EachCommandHasItsOwnHelpListingItsOptions) {
+    struct Help {
+        const char* command;
+        std::vector<std::string> options;
+    };
+    for (const Help& help : {Help{"script", {"--module"}},
+                             Help{"inspect", {"--module", "--resource"}}, Help{"run", {}}}) {
+        const CommandResult result = run_minihost({help.command, "--help"});
+        EXPECT_EQ(result.exit_status, 0) << help.command;
+        EXPECT_EQ(result.out.rfind(std::string("usage: minihost ") + help.command, 0), 0u)
             << result.out;
+        for (const auto& option : help.options) {
+            EXPECT_NE(result.out.find(option), std::string::npos)
+                << help.command << " --help does not list " << option;
+        }
     }
 }
 
@@ -56,14 +66,19 @@ protected:
     }
 };
 
+// The same refusal whether the class or only the raw resource is asked for.
 TEST_P(InspectRefuses, WithOneLineNamingTheProblem) {
     const BadModule& bad = GetParam();
-    const CommandResult result = run_minihost({"inspect", "--module", bad.path});
-    EXPECT_EQ(result.exit_status, 2);
-    const auto lines = split_lines(result.err);
-    ASSERT_EQ(lines.size(), 1u) << result.err;
-    EXPECT_NE(lines[0].find(bad.message_part), std::string::npos) << lines[0];
-    EXPECT_EQ(result.out, "");
+    for (const bool raw : {false, true}) {
+        std::vector<std::string> arguments{"inspect", "--module", bad.path};
+        if (raw) arguments.push_back("--resource");
+        const CommandResult result = run_minihost(arguments);
+        EXPECT_EQ(result.exit_status, 2) << (raw ? "with --resource" : "");
+        const auto lines = split_lines(result.err);
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_NE(lines[0].find(bad.message_part), std::string::npos) << lines[0];
+        EXPECT_EQ(result.out, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,13 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadModule{"missing_file", scratch_path("nowhere.so"), "nowhere.so"},
                     BadModule{"not_a_module", scratch_path("not-a-module.so"), "not-a-module.so"},
                     BadModule{"no_ext_main", NO_EXT_MAIN_MODULE, "ext_main"}),
-    [](const testing::TestParamInfo<BadModule>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<BadModule>& case_info) {
+        return std::string(case_info.param.what);
+    });
 
 TEST(Inspect, ShowsTheClassAsTheExpectationSays) {
     const CommandResult result = run_minihost({"inspect", "--module", ZELL_MODULE_PATH});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    const std::string expected = read_file(std::string(ZELL_TESTS_DIR) + "/cli/inspect.expected.txt");
+    const std::string expected =
+        read_file(std::string(ZELL_TESTS_DIR) + "/cli/inspect.expected.txt");
     const auto want = split_lines(expected);
     const auto got = split_lines(result.out);
     for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
@@ -93,6 +111,23 @@ TEST(Inspect, ByDefaultLoadsTheModuleTheBuildMade) {
     const CommandResult with_path = run_minihost({"inspect", "--module", ZELL_MODULE_PATH});
     EXPECT_EQ(with_default.exit_status, 0) << with_default.err;
     EXPECT_EQ(with_default.out, with_path.out);
+}
+
+// Byte for byte: CR LF line ends, no translation, nothing before or after.
+TEST(Inspect, ResourceWritesExactlyTheResourceBytes) {
+    const CommandResult result =
+        run_minihost({"inspect", "--module", ZELL_MODULE_PATH, "--resource"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "{\r\n  \"xeltfactoryexternal\" : \"yes\"\r\n}\r\n");
+}
+
+TEST(Inspect, AnUnknownOptionIsRefusedWithTheUsage) {
+    const CommandResult result = run_minihost({"inspect", "--raw"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(result.err.find("--raw"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("usage: minihost inspect"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -135,7 +136,23 @@ INSTANTIATE_TEST_SUITE_P(Values, AtomFromJson,
                                          AtomCase{R"("Vertical")", PVK_ARG_SYMBOL, 0, "Vertical"},
                                          AtomCase{R"("NaN")", PVK_ARG_SYMBOL, 0, "NaN"},
                                          AtomCase{R"("Infinity")", PVK_ARG_SYMBOL, 0, "Infinity"},
-                                         AtomCase{R"("")", PVK_ARG_SYMBOL, 0, ""}));
+                                         AtomCase{R"("")", PVK_ARG_SYMBOL, 0, ""}),
+                         [](const testing::TestParamInfo<AtomCase>& case_info) {
+                             // The JSON text, spelled with letters and digits only.
+                             std::string name;
+                             for (const char c : std::string(case_info.param.json)) {
+                                 if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+                                     name += c;
+                                 } else if (c == '-') {
+                                     name += "minus";
+                                 } else if (c == '.') {
+                                     name += "point";
+                                 } else if (c == '"') {
+                                     name += "q";
+                                 }
+                             }
+                             return name + "_" + std::to_string(case_info.index);
+                         });
 
 TEST(AtomFromJson, RefusesWhatIsNoAtom) {
     for (const char* text : {"true", "null", "[1]", R"({"a":1})", "18446744073709551615"}) {

@@ -22,8 +22,7 @@ constexpr const char* expected_suffix = ".expected.jsonl";
 
 bool is_expectation(const fs::path& path) {
     const std::string name = path.filename().string();
-    return name.size() > std::string(expected_suffix).size() &&
-           name.ends_with(expected_suffix);
+    return name.size() > std::string(expected_suffix).size() && name.ends_with(expected_suffix);
 }
 
 std::vector<fs::path> scenario_files() {
@@ -84,7 +83,8 @@ TEST_P(Scenario, WritesItsExpectedOutput) {
 
 std::string test_name(const testing::TestParamInfo<fs::path>& info) {
     std::string name = info.param.stem().string();
-    std::replace_if(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) == 0; }, '_');
+    std::replace_if(
+        name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) == 0; }, '_');
     return name;
 }
 
@@ -96,8 +96,8 @@ TEST(ScenarioFolder, EveryExpectationHasItsScenario) {
         if (!is_expectation(entry.path())) continue;
         const std::string name = entry.path().filename().string();
         const fs::path scenario =
-            scenario_folder / (name.substr(0, name.size() - std::string(expected_suffix).size()) +
-                               ".jsonl");
+            scenario_folder /
+            (name.substr(0, name.size() - std::string(expected_suffix).size()) + ".jsonl");
         EXPECT_TRUE(fs::exists(scenario)) << name << " has no scenario " << scenario.filename();
     }
 }

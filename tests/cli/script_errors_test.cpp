@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"truncated_object", R"({"do":"get","attr":)", "not a JSON object"},
         BadLine{"array", R"(["do","new"])", "not a JSON object"},
         BadLine{"number", "42", "not a JSON object"},
+        BadLine{"number_no_double_holds", R"({"do":"set","attr":"interval","value":[1e400]})",
+                "not a JSON object"},
         BadLine{"empty_line", "", "not a JSON object"},
         BadLine{"no_command", R"({"attr":"interval"})", "\"do\""},
         BadLine{"command_not_a_string", R"({"do":7})", "\"do\""},
@@ -85,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"assist_without_index", R"({"do":"assist","kind":1})", "\"index\" is missing"},
         BadLine{"new_box_not_object", R"({"do":"new","box":[1,2]})", "\"box\""},
         BadLine{"new_defaults_not_bool", R"({"do":"new","defaults":"no"})", "\"defaults\""}),
-    [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<BadLine>& case_info) {
+        return std::string(case_info.param.what);
+    });
 
 TEST(ScriptStopsAt, TheLineNumberCountedFromTheFirstLine) {
     const std::string script = good_new + R"({"do":"advance","ms":5})" + "\n" +

@@ -70,13 +70,13 @@ std::string fault_of(const minihost::Painting& p) {
 TEST(BadInput, EveryPaintStaysInsideTheBoxAndRenders) {
     const struct {
         double width, height;
-    } sizes[] = {{0, 0},     {0.5, 0.5}, {1, 1},        {2.9, 2.9},  {3.7, 100.2},
-                 {100.2, 3.7}, {12, 9.5}, {-10, 40},    {40, -10},   {nan, 40},
-                 {40, nan},  {inf, inf}, {-inf, 40},    {1e12, 30}};
+    } sizes[] = {{0, 0},       {0.5, 0.5}, {1, 1},     {2.9, 2.9}, {3.7, 100.2},
+                 {100.2, 3.7}, {12, 9.5},  {-10, 40},  {40, -10},  {nan, 40},
+                 {40, nan},    {inf, inf}, {-inf, 40}, {1e12, 30}};
     const Level levels[] = {
-        {nan, nan, 100},       {inf, inf, 100},    {-inf, -inf, 100}, {-1, -1, 100},
-        {1e300, 1e300, 100},   {1e-310, 1e-310, 1}, {0.5, nan, 100},  {nan, 0.5, 100},
-        {0.5, 0.9, -5},        {1.0, 1.0, 100},
+        {nan, nan, 100},     {inf, inf, 100},     {-inf, -inf, 100}, {-1, -1, 100},
+        {1e300, 1e300, 100}, {1e-310, 1e-310, 1}, {0.5, nan, 100},   {nan, 0.5, 100},
+        {0.5, 0.9, -5},      {1.0, 1.0, 100},
     };
     const std::string png = ::testing::TempDir() + "zell_draw_bad_input.png";
     for (int mode : {0, 1}) {
@@ -96,10 +96,10 @@ TEST(BadInput, EveryPaintStaysInsideTheBoxAndRenders) {
                         for (const Level& level : levels) {
                             SCOPED_TRACE(::testing::Message()
                                          << "mode " << mode << " orientation " << orientation
-                                         << " clip_size " << clip_size << " channels "
-                                         << channels << " box " << size.width << " x "
-                                         << size.height << " amplitude " << level.amplitude
-                                         << " peak " << level.peak);
+                                         << " clip_size " << clip_size << " channels " << channels
+                                         << " box " << size.width << " x " << size.height
+                                         << " amplitude " << level.amplitude << " peak "
+                                         << level.peak);
                             for (int j = 0; j < channels; ++j) {
                                 box.channel(j, level.amplitude, level.peak, level.hold_samples);
                             }

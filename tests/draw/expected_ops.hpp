@@ -117,9 +117,9 @@ inline ::testing::AssertionResult same_ops(const Ops& actual, const Ops& expecte
         }
     }
     if (actual.size() != expected.size()) {
-        return ::testing::AssertionFailure() << actual.size() << " calls, expected "
-                                             << expected.size() << "\nall calls:\n"
-                                             << describe(actual);
+        return ::testing::AssertionFailure()
+               << actual.size() << " calls, expected " << expected.size() << "\nall calls:\n"
+               << describe(actual);
     }
     return ::testing::AssertionSuccess();
 }

@@ -47,7 +47,8 @@ std::unique_ptr<minihost::Box> make_box(const Meter& m) {
     using minihost::float_atom;
     using minihost::long_atom;
     const minihost::Dictionary saved{
-        {"patching_rect", {float_atom(0), float_atom(0), float_atom(m.width), float_atom(m.height)}},
+        {"patching_rect",
+         {float_atom(0), float_atom(0), float_atom(m.width), float_atom(m.height)}},
         {"orientation", {long_atom(m.orientation)}},
         {"mode", {long_atom(m.mode)}},
         {"clip_size", {long_atom(m.clip_size)}},
@@ -96,7 +97,13 @@ int main(int argc, char** argv) {
         {"Disabled +6", 24, 160, 0, 0, 2, 1, {{6, 6}}},
         {"linear 2 ch", 34, 160, 1, 0, 0, 1, {{0.6, 1.0}, {0.3, 0.5}}},
         {"inactive", 34, 160, 0, 0, 0, 0, {{-12, -3}, {2, 4}}},
-        {"8 ch in 20", 20, 160, 0, 0, 0, 1,
+        {"8 ch in 20",
+         20,
+         160,
+         0,
+         0,
+         0,
+         1,
          {{-3, 0}, {-6, -3}, {-9, -6}, {-12, -9}, {-15, -12}, {-18, -15}, {-21, -18}, {-24, -21}}},
     };
     const std::vector<Meter> horizontal{

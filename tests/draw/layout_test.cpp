@@ -21,15 +21,15 @@ struct ChannelCase {
 
 TEST(ChannelLayout, DrawsOnlyChannelsAtLeastThreePixelsThick) {
     const ChannelCase cases[] = {
-        {4, 40, 4, 10, 1},          // 100 x 40 horizontal, four bands of 10
-        {8, 20, 6, 20.0 / 6, 1},    // 2.5 and 2.857 are too thin: six drawn
-        {3, 9, 3, 3, 1},            // exactly 3 passes
-        {2, 5, 1, 5, 0},            // one channel fills the extent, no gap
+        {4, 40, 4, 10, 1},        // 100 x 40 horizontal, four bands of 10
+        {8, 20, 6, 20.0 / 6, 1},  // 2.5 and 2.857 are too thin: six drawn
+        {3, 9, 3, 3, 1},          // exactly 3 passes
+        {2, 5, 1, 5, 0},          // one channel fills the extent, no gap
         {1, 5, 1, 5, 0},
         {1, 0, 1, 0, 0},
-        {5, 0, 1, 0, 0},            // nothing across: one channel of nothing
+        {5, 0, 1, 0, 0},  // nothing across: one channel of nothing
         {2, 2.7, 1, 2.7, 0},
-        {0, 12, 1, 12, 0},          // below the record's minimum: one channel
+        {0, 12, 1, 12, 0},  // below the record's minimum: one channel
         {-3, 12, 1, 12, 0},
         {1000000, 100, 33, 100.0 / 33, 1},
         {std::numeric_limits<int32_t>::max(), 30, 10, 3, 1},
@@ -89,12 +89,10 @@ TEST(HorizontalLayout, BarAreaGapClipAreaThenUnpaintedStrip) {
     const struct {
         double width, clip_length, right_edge, bar_length, clip_start, clip_end;
     } cases[] = {
-        {100, 9, 99, 89, 90, 99},
-        {100.5, 9, 99, 89, 90, 99},  // truncated
-        {100.9, 9, 99, 89, 90, 99},
-        {100, 15, 99, 83, 84, 99},
-        {100, 0, 99, 98, 99, 99},    // no clip area: the bar area ends at right_edge - 1
-        {0.5, 9, 0, -10, -9, 0},     // -0.5 truncates toward zero
+        {100, 9, 99, 89, 90, 99},   {100.5, 9, 99, 89, 90, 99},  // truncated
+        {100.9, 9, 99, 89, 90, 99}, {100, 15, 99, 83, 84, 99},
+        {100, 0, 99, 98, 99, 99},  // no clip area: the bar area ends at right_edge - 1
+        {0.5, 9, 0, -10, -9, 0},   // -0.5 truncates toward zero
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
@@ -155,13 +153,15 @@ TEST(RectInside, LeavesRectanglesInsideBitForBitAndCutsOthers) {
         double w, h;
         pvk_rect out;
     } cases[] = {
-        {{0, 35.714285714285715, 20, 64.285714285714285}, 20, 100,
+        {{0, 35.714285714285715, 20, 64.285714285714285},
+         20,
+         100,
          {0, 35.714285714285715, 20, 64.285714285714285}},
         {{90, 0, 0, 40}, 100, 40, {90, 0, 0, 40}},
-        {{0, 0, -11, 40}, 0, 40, {0, 0, 0, 40}},          // negative length
-        {{-10, 0, 9, 40}, 0, 40, {0, 0, 0, 40}},          // wholly left of the box
-        {{-5, 0, 9, 40}, 5, 40, {0, 0, 4, 40}},           // partly
-        {{0, 10, 5, -5}, 5, 5, {0, 5, 5, 0}},             // up from beyond the bottom
+        {{0, 0, -11, 40}, 0, 40, {0, 0, 0, 40}},  // negative length
+        {{-10, 0, 9, 40}, 0, 40, {0, 0, 0, 40}},  // wholly left of the box
+        {{-5, 0, 9, 40}, 5, 40, {0, 0, 4, 40}},   // partly
+        {{0, 10, 5, -5}, 5, 5, {0, 5, 5, 0}},     // up from beyond the bottom
         {{0, 0, 20, 9}, 20, 5, {0, 0, 20, 5}},
         {{nan, 0, 1, 1}, 5, 5, {0, 0, 0, 1}},
     };

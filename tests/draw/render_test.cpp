@@ -60,8 +60,8 @@ private:
                          std::fabs(p.blue - c.blue) > tolerance * 2 / c.alpha))) {
         return ::testing::AssertionFailure()
                << where << ": pixel (" << p.red << ", " << p.green << ", " << p.blue << ", "
-               << p.alpha << "), expected (" << c.red << ", " << c.green << ", " << c.blue
-               << ", " << c.alpha << ")";
+               << p.alpha << "), expected (" << c.red << ", " << c.green << ", " << c.blue << ", "
+               << c.alpha << ")";
     }
     return ::testing::AssertionSuccess();
 }
@@ -102,6 +102,26 @@ TEST(Render, PixelsShowBackgroundBarGradientMarkerAndGaps) {
     EXPECT_TRUE(looks_like(image.at(88, 30), mix(cold, warm, (88.5 - 2) / 97), "full bar"));
     EXPECT_TRUE(looks_like(image.at(90, 30), mix(hot, overload, 0.5 / 9), "clip area start"));
     EXPECT_TRUE(looks_like(image.at(98, 30), mix(hot, overload, 8.5 / 9), "clip area end"));
+    std::remove(path.c_str());
+}
+
+TEST(Render, ImageCoversTheBoxRoundedUpToWholePixels) {
+    const struct {
+        double width, height;
+        int image_width, image_height;
+    } cases[] = {
+        {100.5, 40.5, 101, 41}, {20, 100, 20, 100}, {0, 0, 1, 1}, {0.2, 3, 1, 3}, {-5, 7.01, 1, 8}};
+    const std::string path = ::testing::TempDir() + "zell_draw_size.png";
+    for (const auto& c : cases) {
+        minihost::Painting painting;
+        painting.rect = {0, 0, c.width, c.height};
+        std::string error;
+        ASSERT_TRUE(minihost::write_png(painting, path, error)) << error;
+        Image image(path);
+        ASSERT_TRUE(image.ok());
+        EXPECT_EQ(image.width(), c.image_width) << c.width;
+        EXPECT_EQ(image.height(), c.image_height) << c.height;
+    }
     std::remove(path.c_str());
 }
 

@@ -2,6 +2,7 @@
 // dictionary restores, and that nothing of a freed or refused box lives on.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "meter_box.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -191,7 +192,9 @@ std::optional<std::string> read_resource(const std::string& path, std::string& e
         error = "cannot read '" + path + "': no such file";
         return std::nullopt;
     }
-    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string file = whole.str();
     ElfReader elf(file);
     const auto table = elf.header_ok() ? section_table(elf) : std::nullopt;
     const auto names = table ? section_at(elf, *table, table->names) : std::nullopt;

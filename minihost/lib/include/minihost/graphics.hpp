@@ -59,10 +59,8 @@ MINIHOST_GRAPHICS_API bool can_render();
 
 // Writes a painting as a PNG of the box's size (rounded up to whole pixels,
 // at least 1 x 1), over `backdrop`. False and error when it cannot.
-MINIHOST_GRAPHICS_API bool write_png(const Painting& painting,
-                                     const std::string& path,
-                                     std::string& error,
-                                     pvk_rgba backdrop = {0, 0, 0, 0});
+MINIHOST_GRAPHICS_API bool write_png(const Painting& painting, const std::string& path,
+                                     std::string& error, pvk_rgba backdrop = {0, 0, 0, 0});
 
 // Replays a painting on a cairo context (a cairo_t*), in box-local
 // coordinates from the context's current origin. False where the build has

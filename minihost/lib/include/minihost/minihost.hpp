@@ -127,7 +127,9 @@ struct ClassInfo {
     std::string name_space;  // "" until registered
     int64_t flags = 0;
     std::vector<MessageInfo> messages;        // registration order
-    std::vector<AttributeInfo> attributes;    // registration order
+    // The class's own, in registration order; the rectangles every box has
+    // (patching_rect, presentation_rect) are the host's and not listed.
+    std::vector<AttributeInfo> attributes;
 };
 
 // The class registered under name in "box", or nullopt.

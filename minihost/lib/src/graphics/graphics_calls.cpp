@@ -67,8 +67,8 @@ pvk_pattern* jgraphics_pattern_create_linear(double x1, double y1, double x2, do
     return p;
 }
 
-void jgraphics_pattern_add_color_stop_rgba(pvk_pattern* p, double offset, double red,
-                                           double green, double blue, double alpha) {
+void jgraphics_pattern_add_color_stop_rgba(pvk_pattern* p, double offset, double red, double green,
+                                           double blue, double alpha) {
     if (pvk_graphics* g = paint_of(p)) {
         record(g, Kind::pattern_add_color_stop_rgba, {red, green, blue, alpha}, offset, p->id);
     }
