@@ -9,7 +9,7 @@ namespace minihost::cli {
 namespace {
 
 constexpr std::array<std::string_view, 11> known_properties{
-    "label", "category", "style", "enumvals", "default", "defaultname",
+    "label", "category", "style", "enumvals",  "default", "defaultname",
     "save",  "paint",    "order", "invisible", "alias",
 };
 

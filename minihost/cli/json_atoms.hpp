@@ -8,10 +8,9 @@
 // infinities as the strings "nan", "inf" and "-inf".
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "minihost/minihost.hpp"
 

@@ -23,7 +23,7 @@ namespace {
 // ---------------------------------------------------------------- layout
 
 constexpr double margin = 20;
-constexpr double title_height = 54;
+constexpr double title_height = 72;
 constexpr double axis_label_width = 64;  // level labels and the axis title
 constexpr double time_label_height = 46;
 constexpr double legend_gap = 18;
@@ -37,8 +37,8 @@ constexpr double frame_label = 16;  // the time under each frame
 constexpr double strip_gap = 14;    // between filmstrip and plot
 constexpr double largest_frame_scale = 3;
 constexpr double legend_row = 18;
-constexpr double most_grid_rows = 3;
-constexpr double smallest_grid_scale = 0.5;
+constexpr double tallest_grid = 440;
+constexpr double smallest_grid_scale = 0.4;
 
 // Ten colours a reader tells apart; further channels repeat them dashed.
 constexpr std::array<std::array<double, 3>, 10> palette{{
@@ -108,7 +108,7 @@ Layout lay_out(const RunResult& result) {
         strip.cell_w = strip.frame_w * strip.scale + 2 * cell_pad;
         strip.cell_h = strip.frame_h * strip.scale + 2 * cell_pad + frame_label;
         if (!strip.aligned) {
-            // A grid of frames in time order, as wide as the plot: a few
+            // A grid of frames in time order, no wider than the plot: a few
             // rows of frames drawn smaller read better than many rows.
             layout.plot_w = narrowest_plot;
             const double natural = std::clamp(160.0 / side, 1.0, largest_frame_scale);
@@ -117,8 +117,18 @@ Layout lay_out(const RunResult& result) {
                                 ((layout.plot_w + cell_gap) / columns - cell_gap - 2 * cell_pad) /
                                     strip.frame_w);
             };
-            double columns = std::ceil(count / most_grid_rows);
-            while (columns > 1 && fits(columns) < smallest_grid_scale) --columns;
+            const auto grid_height = [&](double columns) {
+                const double rows = std::ceil(count / columns);
+                return rows * (strip.frame_h * fits(columns) + 2 * cell_pad + frame_label) +
+                       (rows - 1) * cell_gap;
+            };
+            // The fewest columns whose grid stays within its height, unless
+            // that makes the frames too small to read.
+            double columns = 1;
+            while (columns < count && grid_height(columns) > tallest_grid &&
+                   fits(columns + 1) >= smallest_grid_scale) {
+                ++columns;
+            }
             strip.columns = static_cast<int>(columns);
             strip.scale = std::max(fits(columns), 1e-3);
             strip.cell_w = strip.frame_w * strip.scale + 2 * cell_pad;
@@ -199,11 +209,11 @@ void channel_colour(cairo_t* cr, int64_t channel) {
 
 // -------------------------------------------------------------- parts
 
-void draw_title(cairo_t* cr, const RunResult& result, const Layout& layout) {
+void draw_title(cairo_t* cr, const RunResult& result) {
     grey(cr, 0.1);
     text(cr, margin, margin + 18, "zell.meter~ metering " + result.source_label, 18, Align::left,
          true);
-    std::string facts =
+    const std::string facts =
         std::to_string(result.channels) + (result.channels == 1 ? " channel, " : " channels, ") +
         fixed(result.samplerate, result.samplerate == std::round(result.samplerate) ? 0 : 1) +
         " Hz, " + time_text(result.duration_ms, result.duration_ms, 10.0) + ", vector " +
@@ -211,13 +221,19 @@ void draw_title(cairo_t* cr, const RunResult& result, const Layout& layout) {
         (result.linear ? "linear mode"
                        : "dB mode, display range " + fixed(result.range_low, 0) + " to " +
                              fixed(result.range_high, 0) + " dB");
-    if (result.frames.size() > 1) {
-        facts += "; the meter as it painted itself every " +
-                 time_text(result.every_ms, 2 * result.every_ms, result.every_ms);
-    }
     grey(cr, 0.35);
     text(cr, margin, margin + 40, facts, 12.5);
-    (void)layout;
+    if (result.frames.empty()) return;
+    std::string caption = "Above: the meter as it painted itself";
+    if (result.frames.size() > 1) {
+        caption += " every " + time_text(result.every_ms, 2 * result.every_ms, result.every_ms);
+    }
+    if (result.channels > 1) {
+        caption += std::string(", one bar per channel from ") +
+                   (result.horizontal ? "top (0) to bottom" : "left (0) to right");
+    }
+    caption += ". Below: the level it reported for each channel.";
+    text(cr, margin, margin + 58, caption, 12.5);
 }
 
 double time_x(const Layout& layout, const RunResult& result, double t_ms) {
@@ -428,7 +444,7 @@ bool write_run_picture(const RunResult& result, std::FILE* out, std::string& err
     plot.time = time_axis(result.duration_ms / 1000.0);
     plot.level = result.linear ? linear_axis(result.reports)
                                : db_axis(result.range_low, result.range_high, result.reports);
-    draw_title(cr, result, layout);
+    draw_title(cr, result);
     draw_strip(cr, result, layout);
     draw_axes(cr, result, layout, plot);
     draw_levels(cr, result, layout, plot);

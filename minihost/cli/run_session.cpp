@@ -226,6 +226,7 @@ RunResult MeterRun::run(bool paint) {
     }
 
     result.linear = read_number_attr(*box, "mode", 0, 0) == 1;
+    result.horizontal = read_number_attr(*box, "orientation", 0, 0) != 0;
     result.range_low = read_number_attr(*box, "display_range", 0, -70.0);
     result.range_high = read_number_attr(*box, "display_range", 1, 6.0);
     result.reports = collector.reports();

@@ -28,6 +28,7 @@ struct RunResult {
     int64_t vector = 0;
     double duration_ms = 0;                  // what was played: whole vectors
     bool linear = false;                     // the box's mode at the end of the run
+    bool horizontal = false;                 // its orientation
     double range_low = -70, range_high = 6;  // its display range
     std::vector<LevelReport> reports;
     std::vector<MeterFrame> frames;

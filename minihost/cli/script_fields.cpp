@@ -49,9 +49,7 @@ Atoms Fields::atoms(const char* name) const {
     return result;
 }
 
-Atoms Fields::atoms_or_empty(const char* name) const {
-    return has(name) ? atoms(name) : Atoms{};
-}
+Atoms Fields::atoms_or_empty(const char* name) const { return has(name) ? atoms(name) : Atoms{}; }
 
 View Fields::view() const {
     if (!has("view")) return View::patching;

@@ -42,7 +42,8 @@ Json op_json(const GraphicsOp& op) {
 }
 
 void write_rect(ScriptSession& session, View view, const pvk_rect& rect) {
-    session.output().write({{"event", "rect"}, {"view", view_name(view)}, {"rect", rect_json(rect)}});
+    session.output().write(
+        {{"event", "rect"}, {"view", view_name(view)}, {"rect", rect_json(rect)}});
 }
 
 }  // namespace

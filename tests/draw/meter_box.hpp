@@ -53,7 +53,7 @@ inline minihost::Atoms color_atoms(const pvk_rgba& c) {
 
 class MeterBox {
 public:
-    explicit MeterBox(const MeterLook& look) {
+    explicit MeterBox(const MeterLook& look) : channels_(look.channels < 1 ? 1 : look.channels) {
         load_class_once();
         using minihost::float_atom;
         using minihost::long_atom;
@@ -86,7 +86,8 @@ public:
         }
     }
 
-    bool ok() const { return box_ != nullptr && meter()->channel_count >= 1; }
+    // Made, with as many channel records as the look asks for.
+    bool ok() const { return box_ != nullptr && meter()->channel_count == channels_; }
     meter_object* meter() const { return static_cast<meter_object*>(box_->instance()); }
     minihost::Box& box() { return *box_; }
 
@@ -103,6 +104,7 @@ public:
     }
 
 private:
+    int channels_;
     std::unique_ptr<minihost::Box> box_;
 };
 

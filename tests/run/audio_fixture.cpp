@@ -8,7 +8,7 @@ bool write_wav(const AudioFile& file) {
     SF_INFO info{};
     info.samplerate = file.samplerate;
     info.channels = static_cast<int>(file.channels.size());
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    info.format = file.format != 0 ? file.format : SF_FORMAT_WAV | SF_FORMAT_PCM_24;
     SNDFILE* out = sf_open(file.path.c_str(), SFM_WRITE, &info);
     if (out == nullptr) return false;
     std::vector<double> interleaved;

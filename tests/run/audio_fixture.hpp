@@ -12,9 +12,10 @@ struct AudioFile {
     int samplerate = 48000;
     int frames = 0;
     std::vector<double (*)(int)> channels;
+    int format = 0;  // the sound-file library's major and minor format; 0: 24-bit WAV
 };
 
-// Writes a 24-bit WAV; false when the library cannot.
+// Writes the file; false when the library cannot.
 bool write_wav(const AudioFile& file);
 
 }  // namespace zell::test

@@ -2,6 +2,7 @@
 // signal, through the box as --attr and --box set it up, into reports in
 // both formats and a picture.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -61,11 +62,22 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(write_wav({scratch_path("constant.wav"), 48000, 24000, {half, quarter}}));
         ASSERT_TRUE(write_wav({scratch_path("step.wav"), 48000, 24000, {step_up}}));
+        ASSERT_TRUE(write_wav({scratch_path("constant.aiff"),
+                               48000,
+                               24000,
+                               {half, quarter},
+                               SF_FORMAT_AIFF | SF_FORMAT_PCM_16}));
+        ASSERT_TRUE(write_wav({scratch_path("constant.flac"),
+                               48000,
+                               24000,
+                               {half, quarter},
+                               SF_FORMAT_FLAC | SF_FORMAT_PCM_16}));
     }
 };
 
 // A constant level is reported once per channel, at the first tick, as its
-// decibel value; from a file, from a generated signal, in either format.
+// decibel value; from WAV, AIFF and FLAC files and from a generated
+// signal, in either report format.
 TEST_F(RunCommand, ConstantLevelsAreReportedOnceAtTheirDecibelValue) {
     const std::string file = scratch_path("constant.wav");
     const std::vector<std::string> signal = {
@@ -80,6 +92,8 @@ TEST_F(RunCommand, ConstantLevelsAreReportedOnceAtTheirDecibelValue) {
         {"file to csv", {file}, scratch_path("a.csv"), false},
         {"file to json lines", {file}, scratch_path("a.jsonl"), true},
         {"file to stdout", {file, "--format", "jsonl"}, "-", true},
+        {"aiff", {scratch_path("constant.aiff")}, scratch_path("c.csv"), false},
+        {"flac", {scratch_path("constant.flac")}, scratch_path("d.csv"), false},
         {"signal to csv", signal, scratch_path("b.csv"), false},
     };
     for (const Case& c : cases) {

@@ -137,6 +137,27 @@ std::optional<Module> load_module(const std::string& path, std::string& error) {
     return module;
 }
 
-std::string default_module_path() { return MINIHOST_DEFAULT_MODULE; }
+// The module file sits beside the host library, as the build lays them out;
+// looking it up there keeps a copied build folder working.
+std::string default_module_path() {
+    const std::filesystem::path built = MINIHOST_DEFAULT_MODULE;
+#if defined(_WIN32)
+    HMODULE self = nullptr;
+    wchar_t buffer[MAX_PATH];
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&default_module_path), &self) &&
+        GetModuleFileNameW(self, buffer, MAX_PATH) < MAX_PATH) {
+        return (std::filesystem::path(buffer).parent_path() / built.filename()).string();
+    }
+#else
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&default_module_path), &info) != 0 &&
+        info.dli_fname != nullptr && info.dli_fname[0] == '/') {
+        return (std::filesystem::path(info.dli_fname).parent_path() / built.filename()).string();
+    }
+#endif
+    return built.string();
+}
 
 }  // namespace minihost
