@@ -13,6 +13,9 @@
 #if defined(MINIHOST_HAVE_CAIRO)
 #include <cairo.h>
 #endif
+#if defined(MINIHOST_HAVE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace minihost::cli {
 
@@ -456,6 +459,12 @@ bool write_run_picture(const RunResult& result, std::FILE* out, std::string& err
         status = cairo_surface_write_to_png_stream(surface, write_to_file, out);
     }
     cairo_surface_destroy(surface);
+    // The fonts the text used stay cached for the process otherwise; a run
+    // draws one picture, so give them back (leak checkers see them too).
+    cairo_debug_reset_static_data();
+#if defined(MINIHOST_HAVE_FONTCONFIG)
+    FcFini();
+#endif
     if (status != CAIRO_STATUS_SUCCESS) {
         error = std::string("cannot draw the picture: ") + cairo_status_to_string(status);
         return false;
