@@ -7,7 +7,9 @@
 #   - the metadata resource read back by minihost.exe through the Windows
 #     resource functions is the exact bytes of resources/xeltobjectproperties.json;
 #   - minihost.exe prints the same class as the Linux build, and every
-#     scenario file gives the same event stream as on Linux.
+#     scenario file gives the same event stream as on Linux (floats equal to
+#     the last two units of their last place: the C runtimes' log10 and pow
+#     round a few results differently).
 # Needs the Linux build (build/default) for the reference outputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +34,7 @@ check() { # description, then the test command
   fi
 }
 
-exports_of() { "$objdump" -p "$1" | awk '/\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/^\s*\[/{print $NF;next} t&&!/^\s*\[/{t=0}'; }
+exports_of() { "$objdump" -p "$1" | awk '/\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/^[[:space:]]*\[/{print $NF;next} t&&!/^[[:space:]]*\[/{t=0}'; }
 imports_of() { "$objdump" -p "$1" | awk '/DLL Name:/{print $3}' | sort -u; }
 
 check "zell.meter~.dll exports exactly ext_main" \
@@ -61,13 +63,14 @@ mkdir -p "$WINEPREFIX"
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
 
-winrun() { "$wine" "$win_bin/minihost.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+winraw() { "$wine" "$win_bin/minihost.exe" "$@" </dev/null 2>/dev/null; }
+winrun() { winraw "$@" | tr -d '\r'; }
 linrun() { "$linux_bin/minihost" "$@" </dev/null 2>/dev/null; }
 
 tmp=$(mktemp -d)
 trap '"$wineserver" -k >/dev/null 2>&1 || true; rm -rf "$tmp"' EXIT
 
-winrun inspect --module 'Z:'"$win_bin/zell.meter~.dll" --resource >"$tmp/resource.win" || true
+winraw inspect --module 'Z:'"$win_bin/zell.meter~.dll" --resource >"$tmp/resource.win" || true
 check "metadata resource bytes are exact (39 bytes, CR LF line ends)" \
   cmp -s "$tmp/resource.win" resources/xeltobjectproperties.json
 
@@ -84,7 +87,8 @@ for scenario in tests/scenarios/*.jsonl; do
   sed -E 's/,"png":"[^"]*"//' "$scenario" >"$tmp/$name.in"
   (cd tests/scenarios && linrun script "$tmp/$name.in" --module "$linux_bin/zell.meter~.so") >"$tmp/$name.linux" || true
   (cd tests/scenarios && winrun script 'Z:'"$tmp/$name.in" --module 'Z:'"$win_bin/zell.meter~.dll") >"$tmp/$name.win" || true
-  check "scenario $name: same events under wine" diff -u "$tmp/$name.linux" "$tmp/$name.win"
+  check "scenario $name: same events under wine" \
+    bash -c 'test -s "$1" && scripts/same_events.py "$1" "$2"' _ "$tmp/$name.linux" "$tmp/$name.win"
   count=$((count + 1))
 done
 check "scenario files were compared ($count)" test "$count" -gt 0
