@@ -130,7 +130,9 @@ bool atoms_from_json(const Json& value, Atoms& atoms, std::string& error) {
     if (!value.is_array()) {
         const auto atom = atom_from_json(value);
         if (!atom) {
-            error = "expected an array of numbers and strings";
+            error = value.is_number_integer()
+                        ? value.dump() + " is an integer out of the 64-bit range"
+                        : "expected an array of numbers and strings";
             return false;
         }
         atoms.push_back(*atom);
@@ -139,7 +141,9 @@ bool atoms_from_json(const Json& value, Atoms& atoms, std::string& error) {
     for (const auto& element : value) {
         const auto atom = atom_from_json(element);
         if (!atom) {
-            error = "array element " + element.dump() + " is neither a number nor a string";
+            error = "array element " + element.dump() +
+                    (element.is_number_integer() ? " is an integer out of the 64-bit range"
+                                                 : " is neither a number nor a string");
             return false;
         }
         atoms.push_back(*atom);

@@ -17,8 +17,11 @@ double through_integer(double value, double highest) {
 }
 
 // One span [start, start + length] cut to [0, limit]; unchanged when inside.
+// A layout that fits exactly may overshoot by rounding (a margin of -2e-15):
+// such spans count as inside and keep their exact values.
 void limit_span(double& start, double& length, double limit) {
-    if (start >= 0.0 && length >= 0.0 && start + length <= limit) {
+    const double rounding = 1e-9 * std::max(1.0, limit);
+    if (start >= -rounding && length >= 0.0 && start + length <= limit + rounding) {
         return;
     }
     double low = std::min(start, start + length);

@@ -160,6 +160,15 @@ TEST(AtomFromJson, RefusesWhatIsNoAtom) {
     }
 }
 
+TEST(AtomsFromJson, NamesAnIntegerBeyondTheAtomRange) {
+    Atoms atoms;
+    std::string error;
+    EXPECT_FALSE(atoms_from_json(Json::parse("[1, 18446744073709551615]"), atoms, error));
+    EXPECT_NE(error.find("out of the 64-bit range"), std::string::npos) << error;
+    EXPECT_FALSE(atoms_from_json(Json::parse("18446744073709551615"), atoms, error));
+    EXPECT_NE(error.find("out of the 64-bit range"), std::string::npos) << error;
+}
+
 TEST(AtomsFromJson, TakesAnArrayOrOneValueStandingAlone) {
     Atoms atoms;
     std::string error;

@@ -164,6 +164,11 @@ TEST(RectInside, LeavesRectanglesInsideBitForBitAndCutsOthers) {
         {{0, 10, 5, -5}, 5, 5, {0, 5, 5, 0}},     // up from beyond the bottom
         {{0, 0, 20, 9}, 20, 5, {0, 0, 20, 5}},
         {{nan, 0, 1, 1}, 5, 5, {0, 0, 0, 1}},
+        // 7 channels across 29 px: the margin is -1.8e-15 by rounding alone
+        {{0, -1.7763568394002505e-15, 89, 29.000000000000004},
+         100,
+         29,
+         {0, -1.7763568394002505e-15, 89, 29.000000000000004}},
     };
     for (const auto& c : cases) {
         const pvk_rect r = meter_rect_inside(c.in, c.w, c.h);

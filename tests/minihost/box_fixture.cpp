@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 namespace box_test {
 namespace {
 
@@ -89,49 +87,6 @@ std::unique_ptr<minihost::Box> make_box(const char* class_name, const minihost::
     auto box = minihost::Box::create(class_name, saved, defaults, error);
     EXPECT_NE(box, nullptr) << error;
     return box;
-}
-
-EventLog::EventLog() {
-    minihost::set_event_sink([this](const minihost::Event& e) {
-        std::lock_guard lock(mutex_);
-        events_.push_back(e);
-    });
-}
-
-EventLog::~EventLog() { minihost::set_event_sink({}); }
-
-std::vector<minihost::Event> EventLog::take() {
-    std::lock_guard lock(mutex_);
-    std::vector<minihost::Event> taken;
-    taken.swap(events_);
-    return taken;
-}
-
-std::vector<std::string> describe(const std::vector<minihost::Event>& events) {
-    std::vector<std::string> lines;
-    for (const minihost::Event& e : events) {
-        char text[96];
-        switch (e.kind) {
-            case minihost::Event::Kind::outlet_int:
-                std::snprintf(text, sizeof text, "int %d:%lld", e.outlet,
-                              static_cast<long long>(e.int_value));
-                break;
-            case minihost::Event::Kind::outlet_float:
-                std::snprintf(text, sizeof text, "float %d:%.2f", e.outlet, e.float_value);
-                break;
-            case minihost::Event::Kind::redraw_box:
-                std::snprintf(text, sizeof text, "redraw box");
-                break;
-            case minihost::Event::Kind::redraw_attribute:
-                std::snprintf(text, sizeof text, "redraw attribute");
-                break;
-            case minihost::Event::Kind::touch:
-                std::snprintf(text, sizeof text, "touch %s", e.name.c_str());
-                break;
-        }
-        lines.emplace_back(text);
-    }
-    return lines;
 }
 
 minihost::Atoms floats(std::initializer_list<double> values) {

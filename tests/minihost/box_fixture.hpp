@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "minihost/minihost.hpp"
+#include "support/event_log.hpp"
 
 namespace box_test {
 
@@ -38,23 +39,9 @@ std::vector<ProbeTick> take_probe_ticks();
 std::unique_ptr<minihost::Box> make_box(const char* class_name, const minihost::Dictionary* saved,
                                         bool defaults = true);
 
-// Every event the host sees while it lives, from any thread.
-class EventLog {
-public:
-    EventLog();
-    ~EventLog();
-    EventLog(const EventLog&) = delete;
-    EventLog& operator=(const EventLog&) = delete;
-    std::vector<minihost::Event> take();
-
-private:
-    std::mutex mutex_;
-    std::vector<minihost::Event> events_;
-};
-
-// Events as "int 1:3", "float 0:-6.02", "redraw box", "redraw attribute",
-// "touch level".
-std::vector<std::string> describe(const std::vector<minihost::Event>& events);
+// The event recorder and its compact text, shared with the other tests.
+using test_support::describe;
+using test_support::EventLog;
 
 minihost::Atoms floats(std::initializer_list<double> values);
 std::vector<double> numbers(const minihost::Atoms& atoms);

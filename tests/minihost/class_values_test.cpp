@@ -104,6 +104,7 @@ TEST(ClassValues, ClipFiltersHoldValuesWithinTheBoundsInForce) {
         {"range", {float_atom(nan), float_atom(-0.5)}, "f:0 f:0"},
         {"flag", {long_atom(5)}, "l:1"},
         {"flag", {long_atom(0)}, "l:0"},
+        {"count", {minihost::symbol_atom("x")}, "l:10"},  // a word stores as 0, so it clips too
     };
     auto box = make_box();
     ASSERT_NE(box, nullptr);

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "class/meter_object.h"
 #include "minihost/minihost.hpp"
+#include "support/event_log.hpp"
 
 namespace meter_test {
 
@@ -30,27 +30,9 @@ std::vector<double> get(minihost::Box& box, const std::string& attr);
 // Sends a message to the inlet; fails the test when refused.
 void send(minihost::Box& box, const std::string& message, const minihost::Atoms& args);
 
-// Collects every event the host sees while it lives; events may arrive from
-// another thread.
-class EventLog {
-public:
-    EventLog();
-    ~EventLog();
-    EventLog(const EventLog&) = delete;
-    EventLog& operator=(const EventLog&) = delete;
-
-    // The events so far, which are then forgotten.
-    std::vector<minihost::Event> take();
-
-private:
-    std::mutex mutex_;
-    std::vector<minihost::Event> events_;
-};
-
-// Events written compactly, for comparison with an expected sequence:
-// "int 1:3" (outlet 1 sent 3), "float 0:-6.02", "redraw box",
-// "redraw attribute", "touch level".
-std::vector<std::string> describe(const std::vector<minihost::Event>& events);
+// The event recorder and its compact text, shared with the other tests.
+using test_support::describe;
+using test_support::EventLog;
 
 // Only the outlet events, as (channel, level) pairs taken in order.
 struct outlet_report {

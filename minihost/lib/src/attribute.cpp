@@ -290,6 +290,9 @@ void apply_filters(const Attribute& attr, Atoms& values) {
                 pvk_atom bound = float_atom(v);
                 a.value.l = atom_getlong(&bound);
             }
+        } else {
+            // A word where a number belongs is stored as 0, so it is clipped as 0.
+            a = float_atom(clipped(0.0, *attr.clip));
         }
     }
 }

@@ -32,21 +32,6 @@ RecordRegistry& registry() {
     return *instance;
 }
 
-// Values given replace the rectangle's first ones; the rest stay.
-pvk_rect rect_from(const Atoms* value, pvk_rect rect) {
-    if (value == nullptr) {
-        return rect;
-    }
-    double* parts[] = {&rect.x, &rect.y, &rect.width, &rect.height};
-    for (size_t i = 0; i < 4 && i < value->size(); ++i) {
-        const pvk_atom& a = (*value)[i];
-        if (a.type == PVK_ARG_LONG || a.type == PVK_ARG_FLOAT) {
-            *parts[i] = atom_getfloat(&a);
-        }
-    }
-    return rect;
-}
-
 }  // namespace
 
 HostBox::HostBox() = default;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "class_record.hpp"
+#include "host_box.hpp"
 
 namespace minihost::detail {
 namespace {
@@ -105,20 +106,9 @@ Attribute* resolve_alias(const ClassRecord& c, Attribute* attr) {
 }
 
 pvk_rect default_patching_rect(const ClassRecord& c) {
-    pvk_rect rect = host_patching_rect;
     const Attribute* attr = find_attribute(c, gensym("patching_rect"));
-    const Atoms* value = attr != nullptr ? find_property(*attr, "default") : nullptr;
-    if (value == nullptr) {
-        return rect;
-    }
-    double* parts[] = {&rect.x, &rect.y, &rect.width, &rect.height};
-    for (size_t i = 0; i < 4 && i < value->size(); ++i) {
-        const pvk_atom& a = (*value)[i];
-        if (a.type == PVK_ARG_LONG || a.type == PVK_ARG_FLOAT) {
-            *parts[i] = atom_getfloat(&a);
-        }
-    }
-    return rect;
+    return rect_from(attr != nullptr ? find_property(*attr, "default") : nullptr,
+                     host_patching_rect);
 }
 
 pvk_err register_class(pvk_symbol* name_space, ClassRecord& c) {

@@ -33,6 +33,20 @@ pvk_err set_size(pvk_signal_box* b, View view, const pvk_size* s) {
 
 }  // namespace
 
+pvk_rect rect_from(const Atoms* value, pvk_rect rect) {
+    if (value == nullptr) {
+        return rect;
+    }
+    double* parts[] = {&rect.x, &rect.y, &rect.width, &rect.height};
+    for (size_t i = 0; i < 4 && i < value->size(); ++i) {
+        const pvk_atom& a = (*value)[i];
+        if (a.type == PVK_ARG_LONG || a.type == PVK_ARG_FLOAT) {
+            *parts[i] = atom_getfloat(&a);
+        }
+    }
+    return rect;
+}
+
 pvk_rect box_rect(const HostBox& box, View view) {
     std::lock_guard lock(box.geometry);
     return view == View::patching ? box.patching : box.presentation;

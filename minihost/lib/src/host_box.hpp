@@ -75,6 +75,10 @@ int outlet_index(const pvk_outlet& outlet);
 // Forgets every outlet of a box that is going.
 void forget_outlets(HostBox& box);
 
+// A rectangle with its first values replaced by those of `value` that are
+// numbers; the rest, and all when `value` is null, stay.
+pvk_rect rect_from(const Atoms* value, pvk_rect rect);
+
 pvk_rect box_rect(const HostBox& box, View view);
 void set_box_rect(HostBox& box, View view, const pvk_rect& rect);
 // Proposes the box's rectangle in a view with this size, lets the class's

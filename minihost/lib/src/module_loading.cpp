@@ -10,6 +10,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "windows_text.hpp"
 #else
 #include <dlfcn.h>
 #endif
@@ -44,17 +46,6 @@ std::string one_line(std::string text) {
 
 #if defined(_WIN32)
 
-std::wstring wide(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    if (n <= 0) {
-        return {};
-    }
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
-
 std::string last_error_text() {
     const DWORD code = GetLastError();
     char* buffer = nullptr;
@@ -69,7 +60,7 @@ std::string last_error_text() {
 
 // Loads the library and finds its entry; null with `error` set on failure.
 void* open_library(const std::string& path, EntryPoint& entry, std::string& error) {
-    HMODULE handle = LoadLibraryW(wide(path).c_str());
+    HMODULE handle = LoadLibraryW(detail::wide(path).c_str());
     if (handle == nullptr) {
         error = "'" + path + "' is not a loadable module: " + last_error_text();
         return nullptr;
@@ -144,9 +135,9 @@ std::string default_module_path() {
 #if defined(_WIN32)
     HMODULE self = nullptr;
     wchar_t buffer[MAX_PATH];
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&default_module_path), &self) &&
+    if (GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&default_module_path), &self) &&
         GetModuleFileNameW(self, buffer, MAX_PATH) < MAX_PATH) {
         return (std::filesystem::path(buffer).parent_path() / built.filename()).string();
     }

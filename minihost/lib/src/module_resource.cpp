@@ -13,6 +13,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "windows_text.hpp"
 #endif
 
 namespace minihost {
@@ -20,19 +22,8 @@ namespace {
 
 #if defined(_WIN32)
 
-std::wstring wide_path(const std::string& text) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    if (n <= 0) {
-        return {};
-    }
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
-
 std::optional<std::string> read_resource(const std::string& path, std::string& error) {
-    HMODULE file = LoadLibraryExW(wide_path(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE file = LoadLibraryExW(detail::wide(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (file == nullptr) {
         error = "cannot read '" + path + "' as a module file";
         return std::nullopt;
