@@ -95,7 +95,8 @@ int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames
             for (int64_t i = 0; i < got; ++i) out[i] = interleaved_[i * channels_ + c];
             std::fill(out + got, out + want, 0.0);
         }
-        for (int64_t c = shared; c < count; ++c) std::fill(outs[c] + done, outs[c] + done + want, 0.0);
+        for (int64_t c = shared; c < count; ++c)
+            std::fill(outs[c] + done, outs[c] + done + want, 0.0);
         position_ += got;
         from_file += got;
         done += want;

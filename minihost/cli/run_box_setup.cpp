@@ -86,7 +86,8 @@ std::string menu_hint(const AttributeInfo& info) {
     const Property* values = find_property(info, "enumvals");
     if (values == nullptr || values->value.empty()) return "";
     std::string words;
-    for (const pvk_atom& atom : values->value) words += (words.empty() ? "" : ", ") + symbol_text(atom);
+    for (const pvk_atom& atom : values->value)
+        words += (words.empty() ? "" : ", ") + symbol_text(atom);
     return " (menu: " + words + ")";
 }
 
@@ -134,8 +135,10 @@ Atoms parse_attribute_words(const std::string& text) {
         word.clear();
     };
     for (const char c : text) {
-        if (c == ',' || std::isspace(static_cast<unsigned char>(c))) flush();
-        else word += c;
+        if (c == ',' || std::isspace(static_cast<unsigned char>(c)))
+            flush();
+        else
+            word += c;
     }
     flush();
     return atoms;

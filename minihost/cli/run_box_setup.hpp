@@ -2,10 +2,9 @@
 // from JSON, and attribute values from text as the inspector reads them.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "minihost/minihost.hpp"
 
@@ -26,7 +25,6 @@ Atoms parse_attribute_words(const std::string& text);
 // for a menu one of its words (turned into its position), and exactly as
 // many values as the attribute holds. Throws RunError when they cannot be
 // taken.
-Atoms attribute_value(const std::string& name, const std::string& text,
-                      const AttributeInfo* info);
+Atoms attribute_value(const std::string& name, const std::string& text, const AttributeInfo* info);
 
 }  // namespace minihost::cli

@@ -1,2 +1,4 @@
 #pragma once
-namespace minihost::cli { int run_main(int argc, char** argv); }
+namespace minihost::cli {
+int run_main(int argc, char** argv);
+}

@@ -2,34 +2,33 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace minihost::cli {
 
 enum class ReportFormat { csv, json_lines };
 
 struct RunConfig {
-    std::string input_path;         // the audio file; empty: a generated signal
-    nlohmann::json signal;          // the generated signal, when input_path is empty
-    std::string signal_text;        // as the user wrote it, for the picture's title
-    double duration_s = 0;          // 0: the signal's own length (or 5 s)
-    double samplerate = 0;          // 0: 48000 (ignored for a file)
-    int64_t channels = 0;           // 0: as many as the signal describes
-    std::string module_path;        // empty: the module the build makes
+    std::string input_path;             // the audio file; empty: a generated signal
+    nlohmann::json signal;              // the generated signal, when input_path is empty
+    std::string signal_text;            // as the user wrote it, for the picture's title
+    double duration_s = 0;              // 0: the signal's own length (or 5 s)
+    double samplerate = 0;              // 0: 48000 (ignored for a file)
+    int64_t channels = 0;               // 0: as many as the signal describes
+    std::string module_path;            // empty: the module the build makes
     std::optional<nlohmann::json> box;  // a saved box dictionary
     std::vector<std::pair<std::string, std::string>> attributes;  // NAME, VALUE text, in order
     int64_t vector = 64;
-    std::string report_path;        // empty: no report; "-": standard output
+    std::string report_path;  // empty: no report; "-": standard output
     ReportFormat report_format = ReportFormat::csv;
-    std::string png_path;           // empty: no picture
-    double every_ms = 0;            // 0: chosen for a filmstrip of 12 to 24 frames
-    bool progress = false;          // draw a progress bar on standard error
+    std::string png_path;   // empty: no picture
+    double every_ms = 0;    // 0: chosen for a filmstrip of 12 to 24 frames
+    bool progress = false;  // draw a progress bar on standard error
 };
 
 // Bad input: the message is one line naming the problem; the command exits

@@ -10,7 +10,9 @@ nlohmann::json make_description() {
     auto sine = [](double freq, double db) {
         return json{{"kind", "sine"}, {"freq", freq}, {"db", db}};
     };
-    auto part = [](double ms, json signal) { return json{{"ms", ms}, {"signal", std::move(signal)}}; };
+    auto part = [](double ms, json signal) {
+        return json{{"ms", ms}, {"signal", std::move(signal)}};
+    };
 
     const json bursts = {{"kind", "sequence"},
                          {"loop", true},

@@ -14,8 +14,8 @@ namespace {
 double number_option(const std::string& option, const std::string& text, double low, double high) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) ||
-        value < low || value > high) {
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || value < low ||
+        value > high) {
         std::ostringstream message;
         message << option << " takes a number from " << low << " to " << high << ", not '" << text
                 << "'";
@@ -36,7 +36,8 @@ int64_t whole_option(const std::string& option, const std::string& text, int64_t
 }
 
 bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 nlohmann::json read_box_file(const std::string& path) {
@@ -143,9 +144,12 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
             if (config.report_path.empty()) throw RunError("--report needs a file name or '-'");
         } else if (word == "--format") {
             const std::string format = value();
-            if (format == "csv") config.report_format = ReportFormat::csv;
-            else if (format == "jsonl" || format == "json") config.report_format = ReportFormat::json_lines;
-            else throw RunError("--format takes csv or jsonl, not '" + format + "'");
+            if (format == "csv")
+                config.report_format = ReportFormat::csv;
+            else if (format == "jsonl" || format == "json")
+                config.report_format = ReportFormat::json_lines;
+            else
+                throw RunError("--format takes csv or jsonl, not '" + format + "'");
             have_format = true;
         } else if (word == "--png") {
             config.png_path = value();
@@ -160,21 +164,24 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
             config.input_path = word;
             if (word.empty()) throw RunError("the audio file name is empty");
         } else {
-            throw RunError("one audio file at a time: '" + config.input_path + "' and '" + word + "'");
+            throw RunError("one audio file at a time: '" + config.input_path + "' and '" + word +
+                           "'");
         }
     }
     if (!config.input_path.empty()) {
         if (have_signal) throw RunError("give either an audio file or --signal, not both");
         if (have_duration || have_rate || have_channels) {
-            throw RunError("--duration, --rate and --channels are for generated signals; "
-                           "an audio file brings its own");
+            throw RunError(
+                "--duration, --rate and --channels are for generated signals; "
+                "an audio file brings its own");
         }
     }
     if (!have_format && !config.report_path.empty() && config.report_path != "-") {
         const std::string& path = config.report_path;
         if (ends_with(path, ".csv")) {
             config.report_format = ReportFormat::csv;
-        } else if (ends_with(path, ".jsonl") || ends_with(path, ".json") || ends_with(path, ".ndjson")) {
+        } else if (ends_with(path, ".jsonl") || ends_with(path, ".json") ||
+                   ends_with(path, ".ndjson")) {
             config.report_format = ReportFormat::json_lines;
         } else {
             throw RunError("cannot tell the report format of '" + path +

@@ -15,8 +15,8 @@ namespace {
 std::string temporary_name(const std::string& target) {
     static std::mt19937_64 generator{std::random_device{}()};
     const std::filesystem::path path(target);
-    const std::string hidden = "." + path.filename().string() + ".tmp" +
-                               std::to_string(generator() % 1000000000ULL);
+    const std::string hidden =
+        "." + path.filename().string() + ".tmp" + std::to_string(generator() % 1000000000ULL);
     return (path.parent_path() / hidden).string();
 }
 
@@ -35,7 +35,8 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
             throw RunError("cannot write '" + target_ + "': " + std::strerror(errno));
         }
     }
-    if (stream_ == nullptr) throw RunError("cannot write '" + target_ + "': no temporary name free");
+    if (stream_ == nullptr)
+        throw RunError("cannot write '" + target_ + "': no temporary name free");
 }
 
 OutputFile::~OutputFile() {
@@ -51,7 +52,8 @@ void OutputFile::commit() {
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
     if (!flushed || !closed) {
-        throw RunError("cannot write '" + target_ + "': " + std::strerror(flushed ? errno : saved_errno));
+        throw RunError("cannot write '" + target_ +
+                       "': " + std::strerror(flushed ? errno : saved_errno));
     }
     std::error_code ec;
     std::filesystem::rename(temporary_, target_, ec);

@@ -6,10 +6,9 @@
 // "sine:440:0.5,sine:1000:-12dB,noise:0.1".
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace minihost::cli {
 

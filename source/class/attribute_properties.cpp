@@ -9,8 +9,7 @@ void* send_to_attribute(pvk_object* attr, const char* message, void* first, void
 
 }  // namespace
 
-pvk_object* add_field_attribute(pvk_class* c, const char* name, const char* type,
-                                int64_t offset) {
+pvk_object* add_field_attribute(pvk_class* c, const char* name, const char* type, int64_t offset) {
     pvk_object* attr = attr_offset_new(name, gensym(type), 0, nullptr, nullptr, offset);
     class_addattr(c, attr);
     return attr;
@@ -36,8 +35,7 @@ void set_own_type_property(pvk_class* c, const char* attrname, const char* propn
     class_attr_addattr_parse(c, attrname, propname, type, 0, text);
 }
 
-void set_long_property(pvk_class* c, const char* attrname, const char* propname,
-                       const char* text) {
+void set_long_property(pvk_class* c, const char* attrname, const char* propname, const char* text) {
     class_attr_addattr_parse(c, attrname, propname, gensym("long"), 0, text);
 }
 
@@ -46,8 +44,7 @@ void set_symbol_property(pvk_class* c, const char* attrname, const char* propnam
     class_attr_addattr_parse(c, attrname, propname, gensym("symbol"), 0, text);
 }
 
-void set_atom_property(pvk_class* c, const char* attrname, const char* propname,
-                       const char* text) {
+void set_atom_property(pvk_class* c, const char* attrname, const char* propname, const char* text) {
     class_attr_addattr_parse(c, attrname, propname, gensym("atom"), 0, text);
 }
 

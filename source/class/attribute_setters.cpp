@@ -30,17 +30,11 @@ void swap_size(pvk_size& size) {
 
 }  // namespace
 
-double clamp_display_range_low(double db) {
-    return clamp_above(db, -116.0, -12.0);
-}
+double clamp_display_range_low(double db) { return clamp_above(db, -116.0, -12.0); }
 
-double clamp_display_range_high(double db) {
-    return clamp_above(db, 3.0, 32.0);
-}
+double clamp_display_range_high(double db) { return clamp_above(db, 3.0, 32.0); }
 
-uint8_t orientation_from_long(int64_t value) {
-    return value <= 0 ? 0 : 1;
-}
+uint8_t orientation_from_long(int64_t value) { return value <= 0 ? 0 : 1; }
 
 pvk_err meter_set_display_range(meter_object* x, pvk_object* /*attr*/, int64_t argc,
                                 pvk_atom* argv) {
@@ -73,8 +67,7 @@ pvk_err meter_set_mode(meter_object* x, pvk_object* /*attr*/, int64_t argc, pvk_
     return 0;
 }
 
-pvk_err meter_set_orientation(meter_object* x, pvk_object* /*attr*/, int64_t argc,
-                              pvk_atom* argv) {
+pvk_err meter_set_orientation(meter_object* x, pvk_object* /*attr*/, int64_t argc, pvk_atom* argv) {
     if (argc < 1 || argv == nullptr) {
         return 0;
     }

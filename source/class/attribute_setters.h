@@ -5,11 +5,9 @@
 
 #include "class/meter_object.h"
 
-pvk_err meter_set_display_range(meter_object* x, pvk_object* attr, int64_t argc,
-                                pvk_atom* argv);
+pvk_err meter_set_display_range(meter_object* x, pvk_object* attr, int64_t argc, pvk_atom* argv);
 pvk_err meter_set_mode(meter_object* x, pvk_object* attr, int64_t argc, pvk_atom* argv);
-pvk_err meter_set_orientation(meter_object* x, pvk_object* attr, int64_t argc,
-                              pvk_atom* argv);
+pvk_err meter_set_orientation(meter_object* x, pvk_object* attr, int64_t argc, pvk_atom* argv);
 
 // The low end of the decibel scale, held within -116 to -12 (not-a-number
 // gives -116).

@@ -72,12 +72,11 @@ void add_zone_colors(pvk_class* c) {
          "0.509804 0.509804 0.509804 1.", "2"},
         {"inactivewarmcolor", METER_FIELD(inactivewarmcolor), "Inactive Warm Signal Color",
          "0.584314 0.584314 0.584314 1.", "3"},
-        {"coldcolor", METER_FIELD(coldcolor), "Cold Signal Color",
-         "0.047059 0.972549 0.392157 1.", "4"},
-        {"warmcolor", METER_FIELD(warmcolor), "Warm Signal Color",
-         "0.764706 0.972549 0.392157 1.", "5"},
-        {"hotcolor", METER_FIELD(hotcolor), "Warning Signal Color", "1. 0.756863 0.039216 1.",
-         "6"},
+        {"coldcolor", METER_FIELD(coldcolor), "Cold Signal Color", "0.047059 0.972549 0.392157 1.",
+         "4"},
+        {"warmcolor", METER_FIELD(warmcolor), "Warm Signal Color", "0.764706 0.972549 0.392157 1.",
+         "5"},
+        {"hotcolor", METER_FIELD(hotcolor), "Warning Signal Color", "1. 0.756863 0.039216 1.", "6"},
         {"overloadcolor", METER_FIELD(overloadcolor), "Overload Signal Color",
          "1. 0.039216 0.039216 1.", "7"},
     };
@@ -94,7 +93,8 @@ void add_zone_colors(pvk_class* c) {
 }
 
 void add_appearance(pvk_class* c) {
-    pvk_object* orientation = add_field_attribute(c, "orientation", "char", METER_FIELD(orientation));
+    pvk_object* orientation =
+        add_field_attribute(c, "orientation", "char", METER_FIELD(orientation));
     install_setter(orientation, as_method(&meter_set_orientation));
     set_own_type_property(c, "orientation", "default", "0");
     set_long_property(c, "orientation", "save", "1");

@@ -10,9 +10,8 @@ namespace {
 
 // The host draws the first inlet, draws no frame, draws the inlets last,
 // treats the box as transparent and lets it grow in both directions.
-constexpr int64_t meter_box_flags = PVK_BOX_DRAWFIRSTIN | PVK_BOX_NODRAWBOX |
-                                    PVK_BOX_DRAWINLAST | PVK_BOX_TRANSPARENT |
-                                    PVK_BOX_GROWBOTH;
+constexpr int64_t meter_box_flags = PVK_BOX_DRAWFIRSTIN | PVK_BOX_NODRAWBOX | PVK_BOX_DRAWINLAST |
+                                    PVK_BOX_TRANSPARENT | PVK_BOX_GROWBOTH;
 
 // Value of `mode` until the attribute system applies one: no valid mode, so
 // the first applied value always takes effect.
@@ -28,9 +27,7 @@ uint8_t saved_orientation(pvk_dictionary* d) {
     return static_cast<uint8_t>(value & 0xff);
 }
 
-void destroy_clock(pvk_clock* clock) {
-    freeobject(reinterpret_cast<pvk_object*>(clock));
-}
+void destroy_clock(pvk_clock* clock) { freeobject(reinterpret_cast<pvk_object*>(clock)); }
 
 // Everything the instance owns goes, then the box, which ends the record.
 void release_instance(meter_object* x) {
@@ -96,6 +93,4 @@ meter_object* meter_new(pvk_symbol* /*name*/, int16_t argc, pvk_atom* argv) {
     return x;
 }
 
-void meter_free(meter_object* x) {
-    release_instance(x);
-}
+void meter_free(meter_object* x) { release_instance(x); }

@@ -13,7 +13,7 @@ struct meter_object {
     pvk_signal_box box_header;  // the host's box; must be first
     uint8_t active;
     double samplerate;
-    uint8_t mode;  // 0 decibel, 1 linear, 255 until first applied
+    uint8_t mode;             // 0 decibel, 1 linear, 255 until first applied
     pvk_clock* report_clock;  // db_clock or linear_clock, not owned
     pvk_clock* db_clock;
     pvk_clock* linear_clock;

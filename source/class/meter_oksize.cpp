@@ -29,11 +29,9 @@ double fit_side(double proposed, side_limits limits) {
 pvk_size meter_allowed_size(uint8_t orientation, pvk_size proposal) {
     switch (orientation) {
         case 0:
-            return pvk_size{fit_side(proposal.width, thickness),
-                            fit_side(proposal.height, length)};
+            return pvk_size{fit_side(proposal.width, thickness), fit_side(proposal.height, length)};
         case 1:
-            return pvk_size{fit_side(proposal.width, length),
-                            fit_side(proposal.height, thickness)};
+            return pvk_size{fit_side(proposal.width, length), fit_side(proposal.height, thickness)};
         default:
             return proposal;
     }

@@ -9,6 +9,4 @@
 int32_t truncate_to_int32(double value);
 
 // Samples for which a new peak is held: one second at this rate.
-inline int32_t meter_hold_length(double samplerate) {
-    return truncate_to_int32(samplerate);
-}
+inline int32_t meter_hold_length(double samplerate) { return truncate_to_int32(samplerate); }

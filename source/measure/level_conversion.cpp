@@ -12,6 +12,4 @@ double amplitude_to_db(double amplitude) {
     return amplitude > meter_silence_floor ? 20.0 * std::log10(amplitude) : meter_db_silence;
 }
 
-double db_to_amplitude(double db) {
-    return db > db_input_floor ? std::pow(10.0, db * 0.05) : 0.0;
-}
+double db_to_amplitude(double db) { return db > db_input_floor ? std::pow(10.0, db * 0.05) : 0.0; }

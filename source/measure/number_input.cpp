@@ -31,6 +31,4 @@ void meter_int(meter_object* x, int64_t value) {
     meter_float(x, static_cast<double>(static_cast<int32_t>(value)));
 }
 
-void meter_db(meter_object* x, double db) {
-    meter_float(x, db_to_amplitude(db));
-}
+void meter_db(meter_object* x, double db) { meter_float(x, db_to_amplitude(db)); }

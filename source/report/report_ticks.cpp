@@ -8,16 +8,13 @@
 namespace {
 
 // Record k of the array as it stands now: the set-up may have moved it.
-meter_channel& channel_at(meter_object* x, int32_t k) {
-    return load_shared(x->channels)[k];
-}
+meter_channel& channel_at(meter_object* x, int32_t k) { return load_shared(x->channels)[k]; }
 
 // A whole-field copy of a record for the threshold test; amplitude and peak
 // may come from different vectors, which at worst delays a report.
 meter_channel snapshot(const meter_channel& channel) {
     return meter_channel{load_shared(channel.amplitude), load_shared(channel.peak),
-                         load_shared(channel.hold_samples),
-                         load_shared(channel.reported_amplitude),
+                         load_shared(channel.hold_samples), load_shared(channel.reported_amplitude),
                          load_shared(channel.reported_peak)};
 }
 

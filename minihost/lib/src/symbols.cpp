@@ -53,10 +53,13 @@ pvk_symbol* gensym_tr(const char* text) { return gensym(str_tr(text)); }
 pvk_symbol_table* common_symbols_gettable(void) {
     static pvk_symbol_table* table = [] {
         auto* made = new pvk_symbol_table;
-        for (const char* name : {"", "bang", "int", "float", "list", "symbol", "char", "long",
-                                 "float64", "atom", "object", "get", "set", "box", "patching_rect",
-                                 "presentation_rect", "paint", "default", "defaultname", "save",
-                                 "label", "category", "style", "order", "invisible", "alias"}) {
+        for (const char* name : {"",          "bang",     "int",           "float",
+                                 "list",      "symbol",   "char",          "long",
+                                 "float64",   "atom",     "object",        "get",
+                                 "set",       "box",      "patching_rect", "presentation_rect",
+                                 "paint",     "default",  "defaultname",   "save",
+                                 "label",     "category", "style",         "order",
+                                 "invisible", "alias"}) {
             made->symbols.push_back(gensym(name));
         }
         return made;

@@ -50,8 +50,8 @@ struct Event {
         touch,             // attribute notification: name
     };
     Kind kind;
-    double t = 0;     // scheduler time in ms when it happened
-    int outlet = 0;   // 0 is the leftmost outlet
+    double t = 0;    // scheduler time in ms when it happened
+    int outlet = 0;  // 0 is the leftmost outlet
     int64_t int_value = 0;
     double float_value = 0;
     std::string name;
@@ -91,11 +91,10 @@ struct Module {
 
 // Loads a module file (dynamic loading, then ext_main once). On failure
 // returns nullopt and sets error to one line naming the problem.
-MINIHOST_API std::optional<Module> load_module(const std::string& path,
-                                               std::string& error);
+MINIHOST_API std::optional<Module> load_module(const std::string& path, std::string& error);
 // Reads the metadata resource of a module file without loading it.
-MINIHOST_API std::optional<std::string> read_module_resource(
-    const std::string& path, std::string& error);
+MINIHOST_API std::optional<std::string> read_module_resource(const std::string& path,
+                                                             std::string& error);
 // The module file the build produces, for a default.
 MINIHOST_API std::string default_module_path();
 
@@ -126,7 +125,7 @@ struct ClassInfo {
     std::string name;
     std::string name_space;  // "" until registered
     int64_t flags = 0;
-    std::vector<MessageInfo> messages;        // registration order
+    std::vector<MessageInfo> messages;  // registration order
     // The class's own, in registration order; the rectangles every box has
     // (patching_rect, presentation_rect) are the host's and not listed.
     std::vector<AttributeInfo> attributes;
@@ -149,9 +148,8 @@ public:
     // the class defaults ("default", "defaultname", patching_rect) for what
     // `saved` does not name. Returns null with error set when the class is
     // unknown or its creation routine made no instance.
-    static std::unique_ptr<Box> create(const std::string& class_name,
-                                       const Dictionary* saved, bool defaults,
-                                       std::string& error);
+    static std::unique_ptr<Box> create(const std::string& class_name, const Dictionary* saved,
+                                       bool defaults, std::string& error);
     ~Box();  // frees the box; no tick of it runs afterwards
     Box(const Box&) = delete;
     Box& operator=(const Box&) = delete;
