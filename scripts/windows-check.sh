@@ -6,6 +6,8 @@
 #     the two host libraries;
 #   - the metadata resource read back by minihost.exe through the Windows
 #     resource functions is the exact bytes of resources/xeltobjectproperties.json;
+#   - minihost.exe refuses a missing file, a DLL without ext_main and a
+#     file that is no DLL, with one line and a non-zero status;
 #   - minihost.exe prints the same class as the Linux build, and every
 #     scenario file gives the same event stream as on Linux (floats equal to
 #     the last two units of their last place: the C runtimes' log10 and pow
@@ -78,6 +80,17 @@ linrun inspect --module "$linux_bin/zell.meter~.so" >"$tmp/inspect.linux"
 winrun inspect --module 'Z:'"$win_bin/zell.meter~.dll" >"$tmp/inspect.win" || true
 check "minihost.exe inspect prints the same class as on Linux" \
   diff -u "$tmp/inspect.linux" "$tmp/inspect.win"
+
+# Refusals, as on Linux: one line naming the problem and a non-zero status.
+refuses() { # module path, words the message must hold
+  local message status=0
+  message=$("$wine" "$win_bin/minihost.exe" inspect --module "$1" </dev/null 2>&1 >/dev/null) || status=$?
+  message=$(tr -d '\r' <<<"$message")
+  [ "$status" -ne 0 ] && [ "$(wc -l <<<"$message")" -eq 1 ] && grep -q "$2" <<<"$message"
+}
+check "minihost.exe refuses a missing module file" refuses 'Z:'"$tmp/missing.dll" "no such file"
+check "minihost.exe refuses a DLL without ext_main" refuses 'Z:'"$win_bin/PavokAudio.dll" "has no ext_main"
+check "minihost.exe refuses a file that is not a DLL" refuses 'Z:'"$root/README.md" "not a loadable module"
 
 count=0
 for scenario in tests/scenarios/*.jsonl; do

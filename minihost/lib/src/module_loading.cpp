@@ -55,6 +55,14 @@ std::string last_error_text() {
     std::string text = length > 0 && buffer != nullptr ? std::string(buffer, length)
                                                        : "error " + std::to_string(code);
     LocalFree(buffer);
+    // Messages such as "Bad EXE format for %1." name the file with an insert;
+    // the caller names it already.
+    for (size_t at = text.find(" for %1"); at != std::string::npos; at = text.find(" for %1")) {
+        text.erase(at, 7);
+    }
+    for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1")) {
+        text.replace(at, 2, "the file");
+    }
     return one_line(text);
 }
 
