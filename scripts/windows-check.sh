@@ -79,7 +79,7 @@ check "metadata resource bytes are exact (39 bytes, CR LF line ends)" \
 linrun inspect --module "$linux_bin/zell.meter~.so" >"$tmp/inspect.linux"
 winrun inspect --module 'Z:'"$win_bin/zell.meter~.dll" >"$tmp/inspect.win" || true
 check "minihost.exe inspect prints the same class as on Linux" \
-  diff -u "$tmp/inspect.linux" "$tmp/inspect.win"
+  bash -c 'test -s "$1" && diff -u "$1" "$2"' _ "$tmp/inspect.linux" "$tmp/inspect.win"
 
 # Refusals, as on Linux: one line naming the problem and a non-zero status.
 refuses() { # module path, words the message must hold
