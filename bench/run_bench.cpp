@@ -11,7 +11,7 @@
 #include "run_picture.hpp"
 #include "run_report.hpp"
 #include "run_session.hpp"
-#include "run_signal_spec.hpp"
+#include "run_signal_text.hpp"
 
 namespace {
 
@@ -21,7 +21,7 @@ minihost::cli::RunConfig bench_config() {
     minihost::cli::RunConfig config;
     std::string error;
     // Moving levels on every channel, so that the meter reports all along.
-    config.signal = *minihost::cli::parse_signal_spec(R"([
+    config.signal = *minihost::cli::parse_signal_text(R"([
         {"kind":"sequence","loop":true,"parts":[
             {"ms":300,"signal":{"kind":"sine","freq":440,"db":-6}},
             {"ms":700,"signal":{"kind":"decay","db_per_s":60,

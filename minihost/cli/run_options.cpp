@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "run_signal_spec.hpp"
+#include "run_signal_text.hpp"
 
 namespace minihost::cli {
 
@@ -68,7 +68,7 @@ tone bursts, a decay to silence, a peak over full scale, rising steps).
 
   FILE                 an audio file (WAV, AIFF, FLAC, ...), one input channel
                        per file channel
-  --signal SPEC        a generated signal instead of FILE (see below)
+  --signal SIGNAL      a generated signal instead of FILE (see below)
   --duration SECONDS   length of a generated signal (default: its own, or 5)
   --rate HZ            sample rate of a generated signal (default 48000)
   --channels N         channels of a generated signal (default: as described)
@@ -89,7 +89,7 @@ tone bursts, a decay to silence, a peak over full scale, rising steps).
   --module PATH        the module file (default: the one the build makes)
   -h, --help           this text
 
-SPEC is JSON as the script's play takes it (an object, or a list with one
+SIGNAL is JSON as the script's play takes it (an object, or a list with one
 per channel), "default" for the built-in signal, or a compact list with one
 entry per channel (the last repeats for further channels):
   sine:FREQ[:AMP]   noise[:AMP[:SEED]]   constant:VALUE   silence   file:PATH
@@ -97,7 +97,7 @@ with AMP linear (0.5) or in decibels (-6dB), for instance
   --signal sine:440:0.5,sine:1000:-12dB,noise:0.1 --duration 3
 
 Bad input (an unreadable or unsupported file, an unknown attribute or a value
-it cannot take, a bad SPEC, an unwritable output) stops the run with one line
+it cannot take, a bad SIGNAL, an unwritable output) stops the run with one line
 on standard error and exit status 2, leaving no output file behind.
 )";
 }
@@ -115,7 +115,7 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
         if (word == "--signal") {
             std::string error;
             config.signal_text = value();
-            auto signal = parse_signal_spec(config.signal_text, error);
+            auto signal = parse_signal_text(config.signal_text, error);
             if (!signal) throw RunError(error);
             config.signal = std::move(*signal);
             have_signal = true;

@@ -137,10 +137,10 @@ MeterRun::MeterRun(const RunConfig& config) : config_(config) {
     source_ = make_signal(description, samplerate_, error);
     if (!source_) {
         // A description that reads as JSON but says nothing playable is a
-        // bad spec too; a file it names speaks for itself.
+        // bad signal too; a file it names speaks for itself.
         const std::string prefix = "signal: ";
         if (config.input_path.empty() && error.rfind(prefix, 0) == 0) {
-            error = "bad signal spec: " + error.substr(prefix.size());
+            error = "bad signal: " + error.substr(prefix.size());
         }
         throw RunError(error);
     }

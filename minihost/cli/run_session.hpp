@@ -22,7 +22,7 @@ struct MeterFrame {
 };
 
 struct RunResult {
-    std::string source_label;  // the file's name, the signal spec, or the built-in signal
+    std::string source_label;  // the file's name, the signal description, or the built-in signal
     int64_t channels = 0;
     double samplerate = 0;
     int64_t vector = 0;

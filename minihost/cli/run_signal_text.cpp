@@ -1,4 +1,4 @@
-#include "run_signal_spec.hpp"
+#include "run_signal_text.hpp"
 
 #include <cctype>
 #include <cstdlib>
@@ -55,7 +55,7 @@ bool put_amplitude(const std::string& text, json& entry) {
 
 std::optional<json> parse_entry(const std::string& token, std::string& error) {
     auto fail = [&](const std::string& why) -> std::optional<json> {
-        error = "bad signal spec '" + token + "': " + why;
+        error = "bad signal '" + token + "': " + why;
         return std::nullopt;
     };
     if (token.rfind("file:", 0) == 0) {
@@ -102,25 +102,25 @@ std::optional<json> parse_entry(const std::string& token, std::string& error) {
 
 }  // namespace
 
-std::optional<json> parse_signal_spec(const std::string& text, std::string& error) {
-    const std::string spec = trimmed(text);
-    if (spec.empty()) {
-        error = "bad signal spec: it is empty";
+std::optional<json> parse_signal_text(const std::string& text, std::string& error) {
+    const std::string described = trimmed(text);
+    if (described.empty()) {
+        error = "bad signal: it is empty";
         return std::nullopt;
     }
-    if (spec == "default") return default_signal().description;
-    if (spec.front() == '{' || spec.front() == '[') {
-        json parsed = json::parse(spec, nullptr, false);
+    if (described == "default") return default_signal().description;
+    if (described.front() == '{' || described.front() == '[') {
+        json parsed = json::parse(described, nullptr, false);
         if (parsed.is_discarded()) {
-            error = "bad signal spec: not valid JSON";
+            error = "bad signal: not valid JSON";
             return std::nullopt;
         }
         return parsed;
     }
     json entries = json::array();
-    for (const std::string& token : split(spec, ',')) {
+    for (const std::string& token : split(described, ',')) {
         if (token.empty()) {
-            error = "bad signal spec '" + spec + "': an empty entry";
+            error = "bad signal '" + described + "': an empty entry";
             return std::nullopt;
         }
         auto entry = parse_entry(token, error);

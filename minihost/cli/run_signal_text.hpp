@@ -1,4 +1,4 @@
-// The text of `minihost run --signal SPEC`: a signal description in JSON as
+// The text of `minihost run --signal SIGNAL`: a signal description in JSON as
 // the script's "play" takes it, the word "default", or a compact list with
 // one entry per channel:
 //   sine:FREQ[:AMP]   noise[:AMP[:SEED]]   constant:VALUE   silence   file:PATH
@@ -13,6 +13,6 @@
 namespace minihost::cli {
 
 // The description, or nullopt with error set to one line naming the fault.
-std::optional<nlohmann::json> parse_signal_spec(const std::string& text, std::string& error);
+std::optional<nlohmann::json> parse_signal_text(const std::string& text, std::string& error);
 
 }  // namespace minihost::cli
