@@ -17,38 +17,44 @@ namespace {
 
 constexpr double audio_seconds = 60.0;
 
-minihost::cli::RunConfig bench_config() {
+// Moving levels on every channel, so that the meter reports all along.
+constexpr const char* bench_signal = R"([
+    {"kind":"sequence","loop":true,"parts":[
+        {"ms":300,"signal":{"kind":"sine","freq":440,"db":-6}},
+        {"ms":700,"signal":{"kind":"decay","db_per_s":60,
+                            "signal":{"kind":"noise","amp":0.8,"seed":3}}}]}])";
+
+void run_once(benchmark::State& state, bool picture) {
     minihost::cli::RunConfig config;
     std::string error;
-    // Moving levels on every channel, so that the meter reports all along.
-    config.signal = *minihost::cli::parse_signal_text(R"([
-        {"kind":"sequence","loop":true,"parts":[
-            {"ms":300,"signal":{"kind":"sine","freq":440,"db":-6}},
-            {"ms":700,"signal":{"kind":"decay","db_per_s":60,
-                                "signal":{"kind":"noise","amp":0.8,"seed":3}}}]}])",
-                                                      error);
+    const auto signal = minihost::cli::parse_signal_text(bench_signal, error);
+    if (!signal) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    config.signal = *signal;
     config.signal_text = "bench";
     config.channels = 8;
     config.samplerate = 48000;
     config.duration_s = audio_seconds;
     config.module_path = ZELL_MODULE_PATH;
-    return config;
-}
 
-void run_once(benchmark::State& state, bool picture) {
-    const minihost::cli::RunConfig config = bench_config();
     int64_t reports = 0;
     for (auto _ : state) {
         minihost::cli::MeterRun meter(config);
         const minihost::cli::RunResult result = meter.run(picture);
         std::FILE* out = std::tmpfile();
-        minihost::cli::write_reports(out, result.reports, minihost::cli::ReportFormat::csv);
-        if (picture) {
-            std::string error;
-            if (!minihost::cli::write_run_picture(result, out, error))
-                state.SkipWithError(error.c_str());
+        if (out == nullptr) {
+            state.SkipWithError("no temporary file for the output");
+            break;
         }
+        minihost::cli::write_reports(out, result.reports, minihost::cli::ReportFormat::csv);
+        const bool drawn = !picture || minihost::cli::write_run_picture(result, out, error);
         std::fclose(out);
+        if (!drawn) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
         reports = static_cast<int64_t>(result.reports.size());
     }
     state.counters["realtime"] = benchmark::Counter(

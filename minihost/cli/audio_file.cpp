@@ -80,10 +80,9 @@ AudioFileReader::~AudioFileReader() {
     if (file_ != nullptr) sf_close(static_cast<SNDFILE*>(file_));
 }
 
-int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames) {
+void AudioFileReader::read(double* const* outs, int64_t count, int64_t frames) {
     auto* file = static_cast<SNDFILE*>(file_);
     int64_t done = 0;
-    int64_t from_file = 0;
     while (done < frames) {
         const int64_t want = std::min(block_frames, frames - done);
         int64_t got = 0;
@@ -98,7 +97,6 @@ int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames
         for (int64_t c = shared; c < count; ++c)
             std::fill(outs[c] + done, outs[c] + done + want, 0.0);
         position_ += got;
-        from_file += got;
         done += want;
         if (got < want) {
             // The file ended early (or its header overstated it): the rest
@@ -106,7 +104,6 @@ int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames
             frames_ = position_;
         }
     }
-    return from_file;
 }
 
 void AudioFileReader::seek(int64_t frame) {
@@ -126,9 +123,8 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path,
 
 AudioFileReader::~AudioFileReader() = default;
 
-int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames) {
+void AudioFileReader::read(double* const* outs, int64_t count, int64_t frames) {
     for (int64_t c = 0; c < count; ++c) std::fill(outs[c], outs[c] + frames, 0.0);
-    return 0;
 }
 
 void AudioFileReader::seek(int64_t frame) { position_ = frame; }

@@ -27,8 +27,8 @@ public:
 
     // Reads the next `frames` frames into outs[0..count): channel c of the
     // file into outs[c], zeros past the file's end and in outs past its
-    // channel count. Answers how many frames came from the file.
-    int64_t read(double* const* outs, int64_t count, int64_t frames);
+    // channel count.
+    void read(double* const* outs, int64_t count, int64_t frames);
     // Moves the read position to `frame` (clamped to the file).
     void seek(int64_t frame);
 

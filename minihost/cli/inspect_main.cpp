@@ -19,6 +19,8 @@
 
 namespace minihost::cli {
 
+namespace {
+
 const char* const inspect_usage =
     "usage: minihost inspect [--module PATH] [--resource]\n"
     "  Loads the module and shows its class as an inspector would: the\n"
@@ -26,8 +28,6 @@ const char* const inspect_usage =
     "  metadata resource.\n"
     "  --module PATH  the module file to load (default: the one the build makes)\n"
     "  --resource     write only the metadata resource, byte for byte\n";
-
-namespace {
 
 int fail(const std::string& message) {
     std::cerr << "minihost inspect: " << message << '\n';

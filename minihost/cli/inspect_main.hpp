@@ -8,6 +8,4 @@ namespace minihost::cli {
 // module file that cannot be inspected.
 int inspect_main(int argc, char** argv);
 
-extern const char* const inspect_usage;
-
 }  // namespace minihost::cli

@@ -18,8 +18,9 @@ bool is_known(const std::string& name) {
            known_properties.end();
 }
 
-// A property set twice counts with its last value.
-const Property* last_set(const AttributeInfo& attribute, std::string_view name) {
+}  // namespace
+
+const Property* find_property(const AttributeInfo& attribute, std::string_view name) {
     const Property* found = nullptr;
     for (const auto& property : attribute.properties) {
         if (property.name == name) found = &property;
@@ -27,16 +28,14 @@ const Property* last_set(const AttributeInfo& attribute, std::string_view name) 
     return found;
 }
 
-}  // namespace
-
 std::vector<const Property*> properties_in_inspector_order(const AttributeInfo& attribute) {
     std::vector<const Property*> ordered;
     for (const auto name : known_properties) {
-        if (const Property* property = last_set(attribute, name)) ordered.push_back(property);
+        if (const Property* property = find_property(attribute, name)) ordered.push_back(property);
     }
     for (const auto& property : attribute.properties) {
         if (is_known(property.name)) continue;
-        const Property* latest = last_set(attribute, property.name);
+        const Property* latest = find_property(attribute, property.name);
         if (std::find(ordered.begin(), ordered.end(), latest) == ordered.end()) {
             ordered.push_back(latest);
         }

@@ -1,9 +1,7 @@
 #include "json_atoms.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
-#include <system_error>
 
 namespace minihost::cli {
 
@@ -66,22 +64,7 @@ void append_json(std::string& out, const Json& value) {
     }
 }
 
-bool is_whole_number_text(const std::string& text) {
-    return text.find_first_of(".eE") == std::string::npos;
-}
-
 }  // namespace
-
-std::string format_double(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
-    // Keep a float a float when it is read back.
-    if (is_whole_number_text(text)) text += ".0";
-    return text;
-}
 
 std::string to_json_line(const Json& value) {
     std::string out;
@@ -151,6 +134,27 @@ bool atoms_from_json(const Json& value, Atoms& atoms, std::string& error) {
     return true;
 }
 
+bool dictionary_from_json(const Json& object, Dictionary& dictionary, std::string& key,
+                          std::string& error) {
+    dictionary.clear();
+    for (const auto& [name, value] : object.items()) {
+        Atoms atoms;
+        if (!atoms_from_json(value, atoms, error)) {
+            key = name;
+            return false;
+        }
+        dictionary.emplace_back(name, std::move(atoms));
+    }
+    return true;
+}
+
+std::string symbol_name(const pvk_atom& atom) {
+    if (atom.type != PVK_ARG_SYMBOL || atom.value.s == nullptr || atom.value.s->name == nullptr) {
+        return "";
+    }
+    return atom.value.s->name;
+}
+
 Json atom_to_json(const pvk_atom& atom) {
     switch (atom.type) {
         case PVK_ARG_LONG:
@@ -158,9 +162,7 @@ Json atom_to_json(const pvk_atom& atom) {
         case PVK_ARG_FLOAT:
             return atom.value.f;
         case PVK_ARG_SYMBOL:
-            return atom.value.s != nullptr && atom.value.s->name != nullptr
-                       ? Json(atom.value.s->name)
-                       : Json("");
+            return symbol_name(atom);
         default:
             return nullptr;
     }
@@ -179,8 +181,7 @@ std::string atom_to_text(const pvk_atom& atom) {
         case PVK_ARG_FLOAT:
             return format_double(atom.value.f);
         case PVK_ARG_SYMBOL: {
-            const std::string text =
-                atom.value.s != nullptr && atom.value.s->name != nullptr ? atom.value.s->name : "";
+            const std::string text = symbol_name(atom);
             if (text.empty() || text.find_first_of(" \t") != std::string::npos) {
                 return Json(text).dump();
             }

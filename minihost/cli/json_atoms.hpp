@@ -13,14 +13,11 @@
 #include <string>
 
 #include "minihost/minihost.hpp"
+#include "number_text.hpp"
 
 namespace minihost::cli {
 
 using Json = nlohmann::ordered_json;
-
-// The shortest text of a double that reads back to it; "nan", "inf", "-inf"
-// for the values that JSON has no number for (without quotes).
-std::string format_double(double value);
 
 // One line of JSON text (no line end), floats as above.
 std::string to_json_line(const Json& value);
@@ -38,6 +35,15 @@ std::optional<pvk_atom> atom_from_json(const Json& value);
 // Atoms from an array of numbers and strings, or from one number or string
 // standing alone. False, with `error` saying why, for anything else.
 bool atoms_from_json(const Json& value, Atoms& atoms, std::string& error);
+
+// A saved box dictionary from a JSON object, keys in order, each value read
+// as atoms_from_json reads it. False, with `key` naming the key it cannot
+// take and `error` saying why, for anything else.
+bool dictionary_from_json(const Json& object, Dictionary& dictionary, std::string& key,
+                          std::string& error);
+
+// The text of a symbol atom; empty for any other atom.
+std::string symbol_name(const pvk_atom& atom);
 
 Json atom_to_json(const pvk_atom& atom);
 Json atoms_to_json(const Atoms& atoms);

@@ -5,15 +5,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 
+#include "inspect_properties.hpp"
+#include "json_atoms.hpp"
 #include "run_config.hpp"
 
 namespace minihost::cli {
 
 namespace {
-
-using nlohmann::json;
 
 bool is_whole_number(const std::string& word) {
     size_t i = (word[0] == '-' || word[0] == '+') ? 1 : 0;
@@ -50,22 +50,11 @@ bool is_number(const pvk_atom& atom) {
     return atom.type == PVK_ARG_LONG || atom.type == PVK_ARG_FLOAT;
 }
 
-const Property* find_property(const AttributeInfo& info, const char* name) {
-    for (const Property& property : info.properties) {
-        if (property.name == name) return &property;
-    }
-    return nullptr;
-}
-
-std::string symbol_text(const pvk_atom& atom) {
-    return atom.type == PVK_ARG_SYMBOL && atom.value.s != nullptr ? atom.value.s->name : "";
-}
-
 // The menu words of an "enumindex" attribute, and the on/off of an
 // "onoff" one, as their stored numbers.
 std::optional<int64_t> word_value(const AttributeInfo& info, const std::string& word) {
     const Property* style = find_property(info, "style");
-    const std::string kind = style && !style->value.empty() ? symbol_text(style->value[0]) : "";
+    const std::string kind = style && !style->value.empty() ? symbol_name(style->value[0]) : "";
     if (kind == "onoff") {
         if (lower(word) == "on") return 1;
         if (lower(word) == "off") return 0;
@@ -73,7 +62,7 @@ std::optional<int64_t> word_value(const AttributeInfo& info, const std::string& 
     if (kind == "enumindex") {
         if (const Property* values = find_property(info, "enumvals")) {
             for (size_t i = 0; i < values->value.size(); ++i) {
-                if (lower(symbol_text(values->value[i])) == lower(word)) {
+                if (lower(symbol_name(values->value[i])) == lower(word)) {
                     return static_cast<int64_t>(i);
                 }
             }
@@ -87,44 +76,13 @@ std::string menu_hint(const AttributeInfo& info) {
     if (values == nullptr || values->value.empty()) return "";
     std::string words;
     for (const pvk_atom& atom : values->value)
-        words += (words.empty() ? "" : ", ") + symbol_text(atom);
+        words += (words.empty() ? "" : ", ") + symbol_name(atom);
     return " (menu: " + words + ")";
 }
 
 bool is_numeric_type(const std::string& type) {
     return type == "char" || type == "long" || type == "int32" || type == "float32" ||
            type == "float64";
-}
-
-std::optional<pvk_atom> json_atom(const json& value) {
-    if (value.is_number_integer()) return long_atom(value.get<int64_t>());
-    if (value.is_number()) return float_atom(value.get<double>());
-    if (value.is_string()) {
-        const std::string& text = value.get_ref<const std::string&>();
-        if (text == "nan" || text == "inf" || text == "-inf") return atom_of_word(text);
-        return symbol_atom(text);
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-Dictionary box_dictionary(const json& box) {
-    Dictionary dictionary;
-    for (const auto& [key, value] : box.items()) {
-        Atoms atoms;
-        const json items = value.is_array() ? value : json::array({value});
-        for (const json& item : items) {
-            auto atom = json_atom(item);
-            if (!atom) {
-                throw RunError("box file: \"" + key +
-                               "\" must be a number, a word, or a list of them");
-            }
-            atoms.push_back(*atom);
-        }
-        dictionary.emplace_back(key, std::move(atoms));
-    }
-    return dictionary;
 }
 
 Atoms parse_attribute_words(const std::string& text) {
@@ -144,15 +102,26 @@ Atoms parse_attribute_words(const std::string& text) {
     return atoms;
 }
 
+}  // namespace
+
+Dictionary box_dictionary(const Json& box) {
+    Dictionary dictionary;
+    std::string key, error;
+    if (!dictionary_from_json(box, dictionary, key, error)) {
+        throw RunError("box file: \"" + key + "\" must be a number, a word, or a list of them");
+    }
+    return dictionary;
+}
+
 Atoms attribute_value(const std::string& name, const std::string& text, const AttributeInfo* info) {
     Atoms atoms = parse_attribute_words(text);
     if (atoms.empty()) throw RunError("attribute '" + name + "' needs a value");
     if (info == nullptr || !is_numeric_type(info->type)) return atoms;
     for (pvk_atom& atom : atoms) {
         if (is_number(atom)) continue;
-        const auto number = word_value(*info, symbol_text(atom));
+        const auto number = word_value(*info, symbol_name(atom));
         if (!number) {
-            throw RunError("attribute '" + name + "' cannot take '" + symbol_text(atom) +
+            throw RunError("attribute '" + name + "' cannot take '" + symbol_name(atom) +
                            "': it takes numbers" + menu_hint(*info));
         }
         atom = long_atom(*number);

@@ -2,26 +2,27 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "json_atoms.hpp"
+
 namespace minihost::cli {
 
 enum class ReportFormat { csv, json_lines };
 
 struct RunConfig {
-    std::string input_path;             // the audio file; empty: a generated signal
-    nlohmann::json signal;              // the generated signal, when input_path is empty
-    std::string signal_text;            // as the user wrote it, for the picture's title
-    double duration_s = 0;              // 0: the signal's own length (or 5 s)
-    double samplerate = 0;              // 0: 48000 (ignored for a file)
-    int64_t channels = 0;               // 0: as many as the signal describes
-    std::string module_path;            // empty: the module the build makes
-    std::optional<nlohmann::json> box;  // a saved box dictionary
+    std::string input_path;   // the audio file; empty: a generated signal
+    Json signal;              // the generated signal, when input_path is empty
+    std::string signal_text;  // as the user wrote it, for the picture's title
+    double duration_s = 0;    // 0: the signal's own length (or 5 s)
+    double samplerate = 0;    // 0: 48000 (ignored for a file)
+    int64_t channels = 0;     // 0: as many as the signal describes
+    std::string module_path;  // empty: the module the build makes
+    std::optional<Json> box;  // a saved box dictionary
     std::vector<std::pair<std::string, std::string>> attributes;  // NAME, VALUE text, in order
     int64_t vector = 64;
     std::string report_path;  // empty: no report; "-": standard output

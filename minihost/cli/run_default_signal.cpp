@@ -4,46 +4,45 @@ namespace minihost::cli {
 
 namespace {
 
-nlohmann::json make_description() {
-    using nlohmann::json;
-    const json silence = {{"kind", "silence"}};
+Json make_description() {
+    const Json silence = {{"kind", "silence"}};
     auto sine = [](double freq, double db) {
-        return json{{"kind", "sine"}, {"freq", freq}, {"db", db}};
+        return Json{{"kind", "sine"}, {"freq", freq}, {"db", db}};
     };
-    auto part = [](double ms, json signal) {
-        return json{{"ms", ms}, {"signal", std::move(signal)}};
+    auto part = [](double ms, Json signal) {
+        return Json{{"ms", ms}, {"signal", std::move(signal)}};
     };
 
-    const json bursts = {{"kind", "sequence"},
+    const Json bursts = {{"kind", "sequence"},
                          {"loop", true},
                          {"parts", {part(400, sine(1000, -6.0)), part(400, silence)}}};
 
-    const json decay = {
+    const Json decay = {
         {"kind", "sequence"},
         {"parts",
          {part(500, silence),
           part(7500, {{"kind", "decay"}, {"db_per_s", 30.0}, {"signal", sine(220, 0.0)}})}}};
 
-    const json noise = {{"kind", "noise"}, {"db", -20.0}, {"seed", 7}};
-    const json over_full_scale = {
+    const Json noise = {{"kind", "noise"}, {"db", -20.0}, {"seed", 7}};
+    const Json over_full_scale = {
         {"kind", "sequence"},
         {"parts", {part(3000, noise), part(40, sine(500, 4.0)), part(4960, noise)}}};
 
-    json steps_parts = json::array();
+    Json steps_parts = Json::array();
     for (const double db : {-40.0, -30.0, -20.0, -10.0, -3.0}) {
         steps_parts.push_back(part(900, sine(440, db)));
         steps_parts.push_back(part(400, silence));
     }
     steps_parts.push_back(part(1500, silence));
-    const json steps = {{"kind", "sequence"}, {"parts", steps_parts}};
+    const Json steps = {{"kind", "sequence"}, {"parts", steps_parts}};
 
-    return json::array({bursts, decay, over_full_scale, steps});
+    return Json::array({bursts, decay, over_full_scale, steps});
 }
 
 }  // namespace
 
 const DefaultSignal& default_signal() {
-    static const DefaultSignal signal{make_description(), 8.0, 48000.0, 4};
+    static const DefaultSignal signal{make_description(), 8.0, 48000.0};
     return signal;
 }
 

@@ -3,15 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+
+#include "json_atoms.hpp"
 
 namespace minihost::cli {
 
 struct DefaultSignal {
-    nlohmann::json description;  // as make_signal takes it, one entry per channel
+    Json description;  // as make_signal takes it, one entry per channel
     double duration_s;
     double samplerate;
-    int64_t channels;
 };
 
 // Four channels at 48 kHz for 8 s: tone bursts at -6 dB; a full-scale tone

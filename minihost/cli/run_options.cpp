@@ -40,12 +40,12 @@ bool ends_with(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-nlohmann::json read_box_file(const std::string& path) {
+Json read_box_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw RunError("cannot read box file '" + path + "'");
     std::ostringstream text;
     text << in.rdbuf();
-    nlohmann::json box = nlohmann::json::parse(text.str(), nullptr, false);
+    Json box = Json::parse(text.str(), nullptr, false);
     if (box.is_discarded()) throw RunError("box file '" + path + "' is not valid JSON");
     // A "save" reply of the script mode holds the dictionary under "box".
     if (box.is_object() && box.contains("event") && box.contains("box")) box = box["box"];

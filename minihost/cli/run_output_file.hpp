@@ -19,7 +19,6 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     std::FILE* stream() { return stream_; }
-    const std::string& target() const { return target_; }
     // Closes and renames onto the target. Throws RunError when that fails.
     void commit();
 

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "command_class.hpp"
 #include "run_plot_scale.hpp"
 
 #if defined(MINIHOST_HAVE_CAIRO)
@@ -85,7 +87,8 @@ Layout lay_out(const RunResult& result) {
     if (count > 0) {
         // Small boxes are drawn larger, so that their bars can be read.
         const double side = std::max({strip.frame_w, strip.frame_h, 1.0});
-        strip.scale = std::clamp(160.0 / side, 1.0, largest_frame_scale);
+        const double natural = std::clamp(160.0 / side, 1.0, largest_frame_scale);
+        strip.scale = natural;
         const double wanted = strip.frame_w * strip.scale + 2 * cell_pad + cell_gap;
         // Frames stand at their times when one row holds them: the plot
         // grows to make room, and frames shrink a little if it must.
@@ -108,13 +111,10 @@ Layout lay_out(const RunResult& result) {
                 strip.scale = room / strip.frame_w;
             }
         }
-        strip.cell_w = strip.frame_w * strip.scale + 2 * cell_pad;
-        strip.cell_h = strip.frame_h * strip.scale + 2 * cell_pad + frame_label;
         if (!strip.aligned) {
             // A grid of frames in time order, no wider than the plot: a few
             // rows of frames drawn smaller read better than many rows.
             layout.plot_w = narrowest_plot;
-            const double natural = std::clamp(160.0 / side, 1.0, largest_frame_scale);
             const auto fits = [&](double columns) {
                 return std::min(natural,
                                 ((layout.plot_w + cell_gap) / columns - cell_gap - 2 * cell_pad) /
@@ -134,9 +134,9 @@ Layout lay_out(const RunResult& result) {
             }
             strip.columns = static_cast<int>(columns);
             strip.scale = std::max(fits(columns), 1e-3);
-            strip.cell_w = strip.frame_w * strip.scale + 2 * cell_pad;
-            strip.cell_h = strip.frame_h * strip.scale + 2 * cell_pad + frame_label;
         }
+        strip.cell_w = strip.frame_w * strip.scale + 2 * cell_pad;
+        strip.cell_h = strip.frame_h * strip.scale + 2 * cell_pad + frame_label;
         const double rows = strip.aligned ? 1.0 : std::ceil(count / strip.columns);
         strip.height = rows * strip.cell_h + (rows - 1) * cell_gap;
     }
@@ -154,10 +154,8 @@ std::string fixed(double value, int decimals) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     std::string text = buffer;
-    if (text == "-0" || text.rfind("-0.", 0) == 0) {
-        bool zero = text.find_first_not_of("-0.") == std::string::npos;
-        if (zero) text.erase(0, 1);
-    }
+    // A value that rounds to zero reads as 0, whatever its sign.
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
     return text;
 }
 
@@ -214,8 +212,8 @@ void channel_colour(cairo_t* cr, int64_t channel) {
 
 void draw_title(cairo_t* cr, const RunResult& result) {
     grey(cr, 0.1);
-    text(cr, margin, margin + 18, "zell.meter~ metering " + result.source_label, 18, Align::left,
-         true);
+    text(cr, margin, margin + 18,
+         std::string(meter_class_name) + " metering " + result.source_label, 18, Align::left, true);
     const std::string facts =
         std::to_string(result.channels) + (result.channels == 1 ? " channel, " : " channels, ") +
         fixed(result.samplerate, result.samplerate == std::round(result.samplerate) ? 0 : 1) +
@@ -341,7 +339,7 @@ void draw_axes(cairo_t* cr, const RunResult& result, const Layout& layout, const
          12.5, Align::centre);
     cairo_save(cr);
     cairo_translate(cr, margin + 12, layout.plot_y + layout.plot_h / 2);
-    cairo_rotate(cr, -M_PI / 2);
+    cairo_rotate(cr, -std::numbers::pi / 2);
     text(cr, 0, 0, result.linear ? "reported level (linear amplitude)" : "reported level (dB)",
          12.5, Align::centre);
     cairo_restore(cr);

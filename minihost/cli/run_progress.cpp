@@ -30,8 +30,7 @@ ProgressBar::ProgressBar(bool enabled, int64_t total_frames, double samplerate)
     : enabled_(enabled && total_frames > 0),
       total_frames_(total_frames),
       samplerate_(samplerate),
-      start_(std::chrono::steady_clock::now()),
-      next_draw_(start_ + first_draw) {}
+      next_draw_(std::chrono::steady_clock::now() + first_draw) {}
 
 ProgressBar::~ProgressBar() {
     if (drawn_) {

@@ -28,7 +28,6 @@ private:
     bool drawn_ = false;
     int64_t total_frames_;
     double samplerate_;
-    std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point next_draw_;
     int64_t calls_ = 0;
 };

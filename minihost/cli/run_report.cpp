@@ -1,7 +1,9 @@
 #include "run_report.hpp"
 
-#include <charconv>
 #include <cmath>
+#include <string>
+
+#include "number_text.hpp"
 
 namespace minihost::cli {
 
@@ -12,14 +14,6 @@ void ReportCollector::take(const Event& event) {
         reports_.push_back({event.t - origin_ms_, *channel_, event.float_value});
         channel_.reset();
     }
-}
-
-std::string number_text(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
 }
 
 bool write_reports(std::FILE* out, const std::vector<LevelReport>& reports, ReportFormat format) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "minihost/minihost.hpp"
@@ -32,9 +31,6 @@ private:
     std::optional<int64_t> channel_;
     std::vector<LevelReport> reports_;
 };
-
-// Shortest text that reads back to the same double; nan, inf, -inf.
-std::string number_text(double value);
 
 // CSV with the header time_ms,channel,level, or one JSON object a line:
 // {"t":..,"channel":..,"level":..}. False when the stream fails.

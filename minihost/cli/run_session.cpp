@@ -5,15 +5,18 @@
 #include <filesystem>
 
 #include "audio_file.hpp"
+#include "command_class.hpp"
+#include "event_sink_scope.hpp"
+#include "number_text.hpp"
 #include "run_box_setup.hpp"
 #include "run_default_signal.hpp"
 #include "run_progress.hpp"
+#include "signal_play.hpp"
 
 namespace minihost::cli {
 
 namespace {
 
-constexpr const char* meter_class = "zell.meter~";
 constexpr double default_duration_s = 5.0;
 constexpr double default_samplerate = 48000.0;
 constexpr int64_t most_frames = 240;
@@ -34,15 +37,7 @@ void load_module_once(const std::string& requested) {
     loaded = path;
 }
 
-class EventSinkScope {
-public:
-    explicit EventSinkScope(EventSink sink) { set_event_sink(std::move(sink)); }
-    ~EventSinkScope() { set_event_sink({}); }
-    EventSinkScope(const EventSinkScope&) = delete;
-    EventSinkScope& operator=(const EventSinkScope&) = delete;
-};
-
-bool names_key(const std::optional<nlohmann::json>& box, const char* key) {
+bool names_key(const std::optional<Json>& box, const char* key) {
     return box && box->contains(key);
 }
 
@@ -62,7 +57,7 @@ double read_number_attr(Box& box, const char* name, size_t index, double fallbac
 }
 
 void apply_attributes(Box& box, const RunConfig& config) {
-    const std::optional<ClassInfo> info = find_class(meter_class);
+    const std::optional<ClassInfo> info = find_class(meter_class_name);
     for (const auto& [name, text] : config.attributes) {
         const AttributeInfo* attribute = nullptr;
         if (info) {
@@ -82,8 +77,8 @@ void apply_attributes(Box& box, const RunConfig& config) {
 std::unique_ptr<Box> make_box(const RunConfig& config, int64_t channels) {
     const Dictionary saved = config.box ? box_dictionary(*config.box) : Dictionary{};
     std::string error;
-    std::unique_ptr<Box> box = Box::create(meter_class, &saved, true, error);
-    if (!box) throw RunError("cannot make a " + std::string(meter_class) + " box: " + error);
+    std::unique_ptr<Box> box = Box::create(meter_class_name, &saved, true, error);
+    if (!box) throw RunError("cannot make a " + std::string(meter_class_name) + " box: " + error);
     apply_attributes(*box, config);
 
     bool sized = names_key(config.box, "patching_rect");
@@ -116,7 +111,7 @@ double filmstrip_interval_ms(double duration_ms) {
 
 MeterRun::MeterRun(const RunConfig& config) : config_(config) {
     std::string error;
-    nlohmann::json description;
+    Json description;
     if (!config.input_path.empty()) {
         auto reader = AudioFileReader::open(config.input_path, error);
         if (!reader) throw RunError(error);
@@ -192,38 +187,23 @@ RunResult MeterRun::run(bool paint) {
         throw std::runtime_error("the box added no perform routine to the audio chain");
     }
 
-    std::vector<std::vector<double>> buffers(static_cast<size_t>(channels_),
-                                             std::vector<double>(static_cast<size_t>(vector)));
-    std::vector<double*> inputs;
-    for (auto& buffer : buffers) inputs.push_back(buffer.data());
-
     ProgressBar progress(config_.progress, total_frames_, samplerate_);
     int64_t next_frame = 1;
-    for (int64_t k = 0; k < vectors; ++k) {
-        source_->fill(inputs.data(), channels_, vector);
-        const int64_t left = total_frames_ - k * vector;
-        if (left < vector) {
-            // The signal ends inside this vector: the rest is silence.
-            for (auto& buffer : buffers) std::fill(buffer.begin() + left, buffer.end(), 0.0);
+    // Each frame is taken at the end of the vector in which its time falls;
+    // a run shorter than one spacing still gets its last look.
+    const auto take_frames = [&](int64_t done, double elapsed) {
+        while (static_cast<double>(next_frame) * every <= elapsed + 1e-9 ||
+               (done == vectors && result.frames.empty())) {
+            const double asked = std::min(static_cast<double>(next_frame) * every, elapsed);
+            result.frames.push_back({elapsed, asked, box->paint(View::patching)});
+            ++next_frame;
         }
-        box->perform(inputs.data(), channels_, vector);
-        // After k + 1 vectors, time is that many vector durations, computed
-        // as one product so that it does not drift.
-        const double elapsed = static_cast<double>((k + 1) * vector) * 1000.0 / samplerate_;
-        advance_to(origin + elapsed);
-        progress.update((k + 1) * vector);
-        if (paint) {
-            const bool last = k + 1 == vectors;
-            // Each frame is taken at the end of the vector in which its time
-            // falls; a run shorter than one spacing still gets its last look.
-            while (static_cast<double>(next_frame) * every <= elapsed + 1e-9 ||
-                   (last && result.frames.empty())) {
-                const double asked = std::min(static_cast<double>(next_frame) * every, elapsed);
-                result.frames.push_back({elapsed, asked, box->paint(View::patching)});
-                ++next_frame;
-            }
-        }
-    }
+    };
+    play_signal(*box, *source_, {channels_, samplerate_, vector}, vectors, total_frames_,
+                [&](int64_t done, double elapsed) {
+                    progress.update(done * vector);
+                    if (paint) take_frames(done, elapsed);
+                });
 
     result.linear = read_number_attr(*box, "mode", 0, 0) == 1;
     result.horizontal = read_number_attr(*box, "orientation", 0, 0) != 0;

@@ -46,10 +46,6 @@ public:
     explicit MeterRun(const RunConfig& config);
     ~MeterRun();
 
-    int64_t channels() const { return channels_; }
-    double samplerate() const { return samplerate_; }
-    int64_t total_frames() const { return total_frames_; }
-
     // Loads the module, makes and sets up the box, meters the whole signal.
     // With `paint` it keeps the box's paints for the filmstrip. Throws
     // RunError for an attribute or box dictionary the box cannot take.

@@ -10,8 +10,6 @@ namespace minihost::cli {
 
 namespace {
 
-using nlohmann::json;
-
 std::string trimmed(const std::string& text) {
     size_t begin = 0, end = text.size();
     while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
@@ -38,7 +36,7 @@ bool parse_double(const std::string& text, double& out) {
 }
 
 // "0.5" into {"amp":0.5}, "-6dB" into {"db":-6}.
-bool put_amplitude(const std::string& text, json& entry) {
+bool put_amplitude(const std::string& text, Json& entry) {
     double value = 0;
     if (text.size() > 2) {
         const std::string unit = text.substr(text.size() - 2);
@@ -53,38 +51,38 @@ bool put_amplitude(const std::string& text, json& entry) {
     return true;
 }
 
-std::optional<json> parse_entry(const std::string& token, std::string& error) {
-    auto fail = [&](const std::string& why) -> std::optional<json> {
+std::optional<Json> parse_entry(const std::string& token, std::string& error) {
+    auto fail = [&](const std::string& why) -> std::optional<Json> {
         error = "bad signal '" + token + "': " + why;
         return std::nullopt;
     };
     if (token.rfind("file:", 0) == 0) {
         if (token.size() == 5) return fail("file needs a path");
-        return json{{"kind", "file"}, {"path", token.substr(5)}};
+        return Json{{"kind", "file"}, {"path", token.substr(5)}};
     }
     const std::vector<std::string> fields = split(token, ':');
     const std::string& kind = fields[0];
     const size_t args = fields.size() - 1;
     if (kind == "silence") {
         if (args != 0) return fail("silence takes nothing");
-        return json{{"kind", "silence"}};
+        return Json{{"kind", "silence"}};
     }
     if (kind == "constant") {
         double value = 0;
         if (args != 1 || !parse_double(fields[1], value)) return fail("use constant:VALUE");
-        return json{{"kind", "constant"}, {"value", value}};
+        return Json{{"kind", "constant"}, {"value", value}};
     }
     if (kind == "sine") {
         double freq = 0;
         if (args < 1 || args > 2 || !parse_double(fields[1], freq)) {
             return fail("use sine:FREQ or sine:FREQ:AMP (AMP linear, or in dB as -6dB)");
         }
-        json entry{{"kind", "sine"}, {"freq", freq}};
+        Json entry{{"kind", "sine"}, {"freq", freq}};
         if (args == 2 && !put_amplitude(fields[2], entry)) return fail("AMP is not a level");
         return entry;
     }
     if (kind == "noise") {
-        json entry{{"kind", "noise"}};
+        Json entry{{"kind", "noise"}};
         if (args > 2) return fail("use noise, noise:AMP or noise:AMP:SEED");
         if (args >= 1 && !put_amplitude(fields[1], entry)) return fail("AMP is not a level");
         if (args == 2) {
@@ -102,7 +100,7 @@ std::optional<json> parse_entry(const std::string& token, std::string& error) {
 
 }  // namespace
 
-std::optional<json> parse_signal_text(const std::string& text, std::string& error) {
+std::optional<Json> parse_signal_text(const std::string& text, std::string& error) {
     const std::string described = trimmed(text);
     if (described.empty()) {
         error = "bad signal: it is empty";
@@ -110,14 +108,14 @@ std::optional<json> parse_signal_text(const std::string& text, std::string& erro
     }
     if (described == "default") return default_signal().description;
     if (described.front() == '{' || described.front() == '[') {
-        json parsed = json::parse(described, nullptr, false);
+        Json parsed = Json::parse(described, nullptr, false);
         if (parsed.is_discarded()) {
             error = "bad signal: not valid JSON";
             return std::nullopt;
         }
         return parsed;
     }
-    json entries = json::array();
+    Json entries = Json::array();
     for (const std::string& token : split(described, ',')) {
         if (token.empty()) {
             error = "bad signal '" + described + "': an empty entry";

@@ -6,13 +6,14 @@
 // "sine:440:0.5,sine:1000:-12dB,noise:0.1".
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "json_atoms.hpp"
 
 namespace minihost::cli {
 
 // The description, or nullopt with error set to one line naming the fault.
-std::optional<nlohmann::json> parse_signal_text(const std::string& text, std::string& error);
+std::optional<Json> parse_signal_text(const std::string& text, std::string& error);
 
 }  // namespace minihost::cli

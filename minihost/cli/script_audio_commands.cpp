@@ -113,21 +113,7 @@ void command_play(ScriptSession& session, const Fields& fields) {
     const auto source = make_signal(description, setup.samplerate, error);
     if (source == nullptr) throw Refusal(error);
 
-    std::vector<std::vector<double>> buffers(
-        static_cast<size_t>(setup.channels),
-        std::vector<double>(static_cast<size_t>(setup.vector)));
-    std::vector<double*> inputs;
-    for (auto& buffer : buffers) inputs.push_back(buffer.data());
-
-    const double start = now();
-    const int64_t count = vectors_for(ms, setup);
-    for (int64_t k = 1; k <= count; ++k) {
-        source->fill(inputs.data(), setup.channels, setup.vector);
-        box.perform(inputs.data(), setup.channels, setup.vector);
-        // Time as a product, so that long runs do not gather rounding.
-        advance_to(start + static_cast<double>(k) * static_cast<double>(setup.vector) * 1000.0 /
-                               setup.samplerate);
-    }
+    play_signal(box, *source, setup, vectors_for(ms, setup));
 }
 
 }  // namespace minihost::cli

@@ -7,16 +7,12 @@ namespace minihost::cli {
 
 namespace {
 
-Dictionary dictionary_from_json(const Json& box) {
+Dictionary box_field(const Json& box) {
     if (!box.is_object()) throw MalformedLine("field \"box\" must be an object");
     Dictionary dictionary;
-    for (const auto& [key, value] : box.items()) {
-        Atoms atoms;
-        std::string error;
-        if (!atoms_from_json(value, atoms, error)) {
-            throw MalformedLine("field \"box\", key \"" + key + "\": " + error);
-        }
-        dictionary.emplace_back(key, std::move(atoms));
+    std::string key, error;
+    if (!dictionary_from_json(box, dictionary, key, error)) {
+        throw MalformedLine("field \"box\", key \"" + key + "\": " + error);
     }
     return dictionary;
 }
@@ -40,7 +36,7 @@ Json attribute_json(const AttributeInfo& attribute, const Box& box) {
 
 void command_new(ScriptSession& session, const Fields& fields) {
     std::optional<Dictionary> saved;
-    if (fields.has("box")) saved = dictionary_from_json(fields.json("box"));
+    if (fields.has("box")) saved = box_field(fields.json("box"));
     const bool defaults = fields.boolean_or("defaults", true);
     if (session.has_box()) throw Refusal("a box exists already: send \"free\" first");
 

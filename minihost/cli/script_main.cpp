@@ -6,19 +6,20 @@
 #include <string>
 
 #include "command_arguments.hpp"
+#include "event_sink_scope.hpp"
 #include "json_atoms.hpp"
 #include "script_output.hpp"
 #include "script_session.hpp"
 
 namespace minihost::cli {
 
+namespace {
+
 const char* const script_usage =
     "usage: minihost script [FILE|-] [--module PATH]\n"
     "  Runs a scenario of host events: one JSON object per line in (from FILE,\n"
     "  or standard input without FILE or with -), one JSON object per line out.\n"
     "  --module PATH  the module file to load (default: the one the build makes)\n";
-
-namespace {
 
 int fail(const std::string& message) {
     std::cerr << "minihost script: " << message << '\n';
@@ -89,11 +90,10 @@ int script_main(int argc, char** argv) {
     int status = 0;
     {
         ScriptSession session(output);
-        set_event_sink([&output](const Event& event) { output.box_event(event); });
+        // Ends before the session: what the box does while it is taken apart
+        // at the end is no reply to any command.
+        const EventSinkScope sink([&output](const Event& event) { output.box_event(event); });
         status = run_lines(*in, session, output);
-        // What the box does while it is taken apart at the end is no reply to
-        // any command.
-        set_event_sink({});
     }
     output.flush();
     return status;

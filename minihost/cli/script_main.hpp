@@ -7,6 +7,4 @@ namespace minihost::cli {
 // a malformed line, bad arguments or a module that does not load.
 int script_main(int argc, char** argv);
 
-extern const char* const script_usage;
-
 }  // namespace minihost::cli

@@ -11,13 +11,12 @@
 #include "minihost/minihost.hpp"
 #include "script_fields.hpp"
 #include "script_output.hpp"
+#include "signal_play.hpp"
 
 namespace minihost::cli {
 
-struct DspSetup {
-    int64_t channels = 0;
-    double samplerate = 0;
-    int64_t vector = 0;
+// The signal shape of the chain, and whether its inlet is connected.
+struct DspSetup : PlayShape {
     bool connected = false;
 };
 

@@ -11,33 +11,11 @@ namespace minihost::cli {
 
 namespace {
 
-using nlohmann::json;
-
 // ------------------------------------------------------------ numbers
 
-// A number where the script takes one: a JSON number, or "nan", "inf",
-// "-inf".
-bool read_number(const json& value, double& out) {
-    if (value.is_number()) {
-        out = value.get<double>();
-        return true;
-    }
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        if (text == "nan")
-            out = std::nan("");
-        else if (text == "inf")
-            out = HUGE_VAL;
-        else if (text == "-inf")
-            out = -HUGE_VAL;
-        else
-            return false;
-        return true;
-    }
-    return false;
-}
-
-bool field_number(const json& object, const char* kind, const char* key, double fallback,
+// A number field as the script reads numbers: a JSON number, or "nan",
+// "inf", "-inf"; `fallback` when it is absent and not `required`.
+bool field_number(const Json& object, const char* kind, const char* key, double fallback,
                   bool required, double& out, std::string& error) {
     const auto it = object.find(key);
     if (it == object.end()) {
@@ -48,15 +26,17 @@ bool field_number(const json& object, const char* kind, const char* key, double 
         out = fallback;
         return true;
     }
-    if (!read_number(*it, out)) {
+    const auto number = number_from_json(*it);
+    if (!number) {
         error = std::string("signal: \"") + key + "\" of " + kind + " must be a number";
         return false;
     }
+    out = *number;
     return true;
 }
 
 // "amp", or "db" as its decibel form; 1 without either.
-bool field_amplitude(const json& object, const char* kind, double& out, std::string& error) {
+bool field_amplitude(const Json& object, const char* kind, double& out, std::string& error) {
     if (object.contains("db")) {
         double db = 0;
         if (!field_number(object, kind, "db", 0, true, db, error)) return false;
@@ -382,9 +362,9 @@ private:
     double db_per_s_, samplerate_;
 };
 
-std::unique_ptr<Element> parse_element(const json& d, double samplerate, std::string& error);
+std::unique_ptr<Element> parse_element(const Json& d, double samplerate, std::string& error);
 
-std::unique_ptr<Element> parse_sequence(const json& d, double samplerate, std::string& error) {
+std::unique_ptr<Element> parse_sequence(const Json& d, double samplerate, std::string& error) {
     const auto parts = d.find("parts");
     if (parts == d.end() || !parts->is_array() || parts->empty()) {
         error = "signal: sequence needs \"parts\", a list of {\"ms\":M,\"signal\":S}";
@@ -402,9 +382,9 @@ std::unique_ptr<Element> parse_sequence(const json& d, double samplerate, std::s
     int64_t total = 0;
     // Indexed rather than iterated: the optimiser's null-pointer warning
     // misreads the library's iterators here.
-    const json& list = *parts;
+    const Json& list = *parts;
     for (size_t i = 0; i < list.size(); ++i) {
-        const json& part = list[i];
+        const Json& part = list[i];
         if (!part.is_object() || !part.contains("signal")) {
             error = "signal: each sequence part is {\"ms\":M,\"signal\":S}";
             return nullptr;
@@ -428,7 +408,7 @@ std::unique_ptr<Element> parse_sequence(const json& d, double samplerate, std::s
     return std::make_unique<SequenceElement>(std::move(made), loop);
 }
 
-std::unique_ptr<Element> parse_element(const json& d, double samplerate, std::string& error) {
+std::unique_ptr<Element> parse_element(const Json& d, double samplerate, std::string& error) {
     if (!d.is_object()) {
         error = "signal: a signal is an object such as {\"kind\":\"sine\",\"freq\":440}";
         return nullptr;
@@ -555,7 +535,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SignalSource> make_signal(const nlohmann::json& description, double samplerate,
+std::unique_ptr<SignalSource> make_signal(const Json& description, double samplerate,
                                           std::string& error) {
     if (!(samplerate > 0) || !std::isfinite(samplerate)) {
         error = "signal: the sample rate must be above 0";
@@ -567,7 +547,7 @@ std::unique_ptr<SignalSource> make_signal(const nlohmann::json& description, dou
             error = "signal: an empty list of channel signals";
             return nullptr;
         }
-        for (const json& entry : description) {
+        for (const Json& entry : description) {
             auto element = parse_element(entry, samplerate, error);
             if (!element) return nullptr;
             elements.push_back(std::move(element));

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "json_atoms.hpp"
 
 namespace minihost::cli {
 
@@ -43,7 +44,7 @@ public:
 //     from its start, exactly 0 once 150 dB down.
 // Noise is uniform in [-amp, amp]; each channel draws its own stream from
 // the seed and the channel number, the same on every run.
-std::unique_ptr<SignalSource> make_signal(const nlohmann::json& description, double samplerate,
+std::unique_ptr<SignalSource> make_signal(const Json& description, double samplerate,
                                           std::string& error);
 
 }  // namespace minihost::cli

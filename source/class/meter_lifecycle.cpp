@@ -35,9 +35,8 @@ void release_instance(meter_object* x) {
     destroy_clock(x->db_clock);
     destroy_clock(x->linear_clock);
     destroy_clock(x->hold_clock);
-    if (x->channels != nullptr) {
-        sysmem_freeptr(x->channels);
-    }
+    // Null when creation ran out of memory; the host ignores a null block.
+    sysmem_freeptr(x->channels);
     jbox_free(&x->box_header);
 }
 

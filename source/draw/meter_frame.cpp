@@ -31,12 +31,11 @@ meter_vertical_frame meter_make_vertical_frame(meter_object* x, pvk_graphics* g,
     const meter_canvas canvas{g, meter_usable_extent(rect.width), meter_usable_extent(rect.height)};
     const double clip_length = meter_clip_length(in.clip_size);
     const meter_vertical_values v = meter_vertical_layout(canvas.height, clip_length);
-    // Only this paint reads them back; no other thread looks at them.
+    // Kept in the instance as this paint's layout; only the painting thread
+    // writes or reads them, so plain stores do.
     x->bar_area_top = v.bar_area_top;
     x->bar_area_bottom = v.bar_area_bottom;
     x->clip_area_top = v.clip_area_top;
     x->clip_area_bottom = v.clip_area_bottom;
-    const meter_vertical_values stored{x->clip_area_top, x->clip_area_bottom, x->bar_area_top,
-                                       x->bar_area_bottom, x->bar_area_bottom - x->bar_area_top};
-    return {x, canvas, stored, clip_length, in.active};
+    return {x, canvas, v, clip_length, in.active};
 }

@@ -38,8 +38,8 @@ pvk_rgba meter_far_color(meter_object* x, bool active);
 
 struct meter_paint_inputs;
 
-// The frames of one paint of a box rectangle. The vertical one stores the
-// four layout fields of the instance and lays out from what it stored.
+// The frames of one paint of a box rectangle. The vertical one also stores
+// its layout in the four layout fields of the instance.
 meter_horizontal_frame meter_make_horizontal_frame(meter_object* x, pvk_graphics* g,
                                                    const pvk_rect& rect,
                                                    const meter_paint_inputs& in);

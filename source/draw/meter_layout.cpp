@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "class/meter_object.h"
-#include "class/shared_field.h"
 #include "draw/pixel_arithmetic.h"
 
 double meter_clip_length(uint8_t clip_size) {
@@ -37,10 +35,6 @@ meter_layout meter_channel_layout(int32_t channel_count, double extent) {
         --n;
     }
     return {1, e, 0.0, 0.0};
-}
-
-meter_layout meter_channel_layout(const meter_object* x, double extent) {
-    return meter_channel_layout(load_shared(x->channel_count), extent);
 }
 
 double meter_band_start(const meter_layout& layout, int32_t j) {

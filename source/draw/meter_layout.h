@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-struct meter_object;
-
 // Length of the clip area for a clip_size value: 9 Normal, 15 Extended,
 // 0 Disabled, and 9 for any other value.
 double meter_clip_length(uint8_t clip_size);
@@ -22,8 +20,6 @@ struct meter_layout {
 // least 3 pixels thick, or one filling the whole extent. A count below 1
 // lays out one channel.
 meter_layout meter_channel_layout(int32_t channel_count, double extent);
-// The same for an instance, reading its channel_count once.
-meter_layout meter_channel_layout(const meter_object* x, double extent);
 
 // Start of channel j's band across the bars.
 double meter_band_start(const meter_layout& layout, int32_t j);

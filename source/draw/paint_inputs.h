@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "pavok.h"
-
 struct meter_object;
 struct meter_channel;
 

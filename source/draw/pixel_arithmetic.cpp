@@ -4,17 +4,9 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+#include "measure/hold_time.h"
 
-// `value` is already whole; `highest` is the largest double the integer holds.
-template <typename Int>
-double through_integer(double value, double highest) {
-    if (std::isnan(value)) {
-        return 0.0;
-    }
-    constexpr double lowest = static_cast<double>(std::numeric_limits<Int>::min());
-    return static_cast<double>(static_cast<Int>(std::clamp(value, lowest, highest)));
-}
+namespace {
 
 // One span [start, start + length] cut to [0, limit]; unchanged when inside.
 // A layout that fits exactly may overshoot by rounding (a margin of -2e-15):
@@ -39,13 +31,17 @@ void limit_span(double& start, double& length, double limit) {
 
 }  // namespace
 
-double meter_truncate(double value) {
-    return through_integer<int32_t>(std::trunc(value), 2147483647.0);
-}
+double meter_truncate(double value) { return static_cast<double>(truncate_to_int32(value)); }
 
 double meter_floor(double value) {
+    if (std::isnan(value)) {
+        return 0.0;
+    }
+    constexpr double lowest = static_cast<double>(std::numeric_limits<int64_t>::min());
     // 2^63 - 1024: the largest double below 2^63.
-    return through_integer<int64_t>(std::floor(value), 9223372036854774784.0);
+    constexpr double highest = 9223372036854774784.0;
+    return static_cast<double>(
+        static_cast<int64_t>(std::clamp(std::floor(value), lowest, highest)));
 }
 
 double meter_usable_extent(double value) {

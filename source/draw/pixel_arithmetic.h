@@ -6,8 +6,9 @@
 
 #include "pavok.h"
 
-// Toward zero through a 32-bit integer; values beyond its range saturate and
-// a value that is not a number gives 0, so odd box sizes stay defined.
+// Toward zero through a 32-bit integer, as hold times are (truncate_to_int32):
+// values beyond its range saturate and a value that is not a number gives 0,
+// so odd box sizes stay defined.
 double meter_truncate(double value);
 
 // Toward minus infinity through a 64-bit integer, saturating like

@@ -1,6 +1,5 @@
 #include "draw/zone_colors.h"
 
-#include "class/meter_object.h"
 #include "class/module_values.h"
 
 pvk_rgba meter_mix_color(const pvk_rgba& from, const pvk_rgba& to, double f) {

@@ -19,12 +19,11 @@ int32_t arriving_channel_count(meter_object* x, pvk_object* chain) {
 
 }  // namespace
 
-bool meter_resize_channels(meter_object* x, int32_t count) {
+void meter_resize_channels(meter_object* x, int32_t count) {
     const int64_t bytes = int64_t{count} * static_cast<int64_t>(sizeof(meter_channel));
     meter_channel* old_block = load_shared(x->channels);
     void* block = old_block == nullptr ? sysmem_newptr(bytes) : sysmem_resizeptr(old_block, bytes);
-    const bool resized = block != nullptr;
-    if (resized) {
+    if (block != nullptr) {
         store_shared(x->channels, static_cast<meter_channel*>(block));
         store_shared(x->channel_count, count);
     }
@@ -37,7 +36,6 @@ bool meter_resize_channels(meter_object* x, int32_t count) {
         meter_clear_channel(records[k]);
     }
     store_shared(x->level, 0.0);
-    return resized;
 }
 
 void meter_dsp64(meter_object* x, pvk_object* chain, int16_t* counts, double samplerate,

@@ -12,6 +12,6 @@ void meter_dsp64(meter_object* x, pvk_object* chain, int16_t* counts, double sam
 
 // Makes `channels` hold `count` cleared records and sets `channel_count` to
 // `count` and `level` to 0. When the host allocator refuses, the old block
-// and its count stay (their records cleared all the same) and the answer is
-// false, so the array always holds `channel_count` valid records.
-bool meter_resize_channels(meter_object* x, int32_t count);
+// and its count stay (their records cleared all the same), so the array
+// always holds `channel_count` valid records.
+void meter_resize_channels(meter_object* x, int32_t count);

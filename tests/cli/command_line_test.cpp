@@ -40,8 +40,11 @@ TEST(CommandLine, EachCommandHasItsOwnHelpListingItsOptions) {
         const char* command;
         std::vector<std::string> options;
     };
-    for (const Help& help : {Help{"script", {"--module"}},
-                             Help{"inspect", {"--module", "--resource"}}, Help{"run", {}}}) {
+    for (const Help& help :
+         {Help{"script", {"--module"}}, Help{"inspect", {"--module", "--resource"}},
+          Help{"run",
+               {"--signal", "--duration", "--rate", "--channels", "--attr", "--box", "--vector",
+                "--report", "--format", "--png", "--every", "--module"}}}) {
         const CommandResult result = run_minihost({help.command, "--help"});
         EXPECT_EQ(result.exit_status, 0) << help.command;
         EXPECT_EQ(result.out.rfind(std::string("usage: minihost ") + help.command, 0), 0u)

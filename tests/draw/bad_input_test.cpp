@@ -105,6 +105,12 @@ TEST(BadInput, EveryPaintStaysInsideTheBoxAndRenders) {
                             }
                             const minihost::Painting p = box.paint();
                             EXPECT_EQ(fault_of(p), "");
+                            // A box a few pixels each way shows at least its
+                            // background, so staying inside is not met by
+                            // drawing nothing.
+                            if (usable(p.rect.width) >= 3 && usable(p.rect.height) >= 3) {
+                                EXPECT_FALSE(p.ops.empty());
+                            }
                             // Any box cairo can hold renders; NaN and negative sizes too.
                             if (!(p.rect.width > 200) && !(p.rect.height > 200)) {
                                 std::string error;

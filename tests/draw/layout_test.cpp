@@ -63,6 +63,7 @@ TEST(ChannelLayout, ShortenedSearchFindsWhatTheFullSearchFinds) {
             const meter_layout got = meter_channel_layout(count, e);
             ASSERT_EQ(got.drawn_count, want.drawn_count) << count << " across " << e;
             ASSERT_EQ(got.channel_thickness, want.channel_thickness);
+            ASSERT_EQ(got.channel_gap, want.channel_gap);
             ASSERT_EQ(got.margin, want.margin);
         }
     }

@@ -89,22 +89,6 @@ std::unique_ptr<minihost::Box> make_box(const char* class_name, const minihost::
     return box;
 }
 
-minihost::Atoms floats(std::initializer_list<double> values) {
-    minihost::Atoms atoms;
-    for (double v : values) {
-        atoms.push_back(minihost::float_atom(v));
-    }
-    return atoms;
-}
-
-std::vector<double> numbers(const minihost::Atoms& atoms) {
-    std::vector<double> values;
-    for (const pvk_atom& a : atoms) {
-        values.push_back(atom_getfloat(&a));
-    }
-    return values;
-}
-
 std::vector<double> rect_values(const pvk_rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 }  // namespace box_test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "minihost/minihost.hpp"
+#include "support/atoms.hpp"
 #include "support/event_log.hpp"
 
 namespace box_test {
@@ -43,8 +44,8 @@ std::unique_ptr<minihost::Box> make_box(const char* class_name, const minihost::
 using test_support::describe;
 using test_support::EventLog;
 
-minihost::Atoms floats(std::initializer_list<double> values);
-std::vector<double> numbers(const minihost::Atoms& atoms);
+using test_support::floats;
+using test_support::numbers;
 std::vector<double> rect_values(const pvk_rect& r);
 
 }  // namespace box_test

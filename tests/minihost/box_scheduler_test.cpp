@@ -150,10 +150,20 @@ TEST(Scheduler, TimeNeverGoesBack) {
 TEST(Scheduler, BadClocksAreRefused) {
     int not_a_clock = 0;
     EXPECT_EQ(clock_new(&not_a_clock, nullptr), nullptr);
+    // A real clock scheduled beside the bad calls is the only one that ticks.
+    std::vector<std::pair<std::string, double>> log;
+    Owner real{"real", &log};
+    real.clock = clock_new(&real, reinterpret_cast<pvk_method>(&log_tick));
+    ASSERT_NE(real.clock, nullptr);
+    const double start = minihost::now();
+    clock_delay(real.clock, 1);
     clock_delay(reinterpret_cast<pvk_clock*>(&not_a_clock), 1);
     clock_unset(reinterpret_cast<pvk_clock*>(&not_a_clock));
     clock_delay(nullptr, 1);
     minihost::advance(2);
+    EXPECT_EQ(not_a_clock, 0) << "the host wrote into what is no clock";
+    EXPECT_EQ(log, (Ticks{{"real", start + 1}}));
+    freeobject(reinterpret_cast<pvk_object*>(real.clock));
 }
 
 }  // namespace

@@ -13,25 +13,13 @@
 
 namespace {
 
+using minihost_test::add_attribute;
 using minihost_test::atoms_text;
 using minihost_test::attribute_info;
 using minihost_test::new_test_class;
 using minihost_test::property_value;
 using minihost_test::register_and_describe;
-
-pvk_object* add_attribute(pvk_class* c, const char* name, const char* type, int64_t offset,
-                          int64_t size = 1) {
-    pvk_object* attr =
-        size == 1 ? attr_offset_new(name, gensym(type), 0, nullptr, nullptr, offset)
-                  : attr_offset_array_new(name, gensym(type), size, 0, nullptr, nullptr, 0, offset);
-    EXPECT_EQ(class_addattr(c, attr), PVK_ERR_NONE) << name;
-    return attr;
-}
-
-void* send(void* x, const char* message, void* p1 = nullptr, void* p2 = nullptr) {
-    return object_method_imp(x, gensym(message), p1, p2, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr);
-}
+using minihost_test::send;
 
 // The property's value as text, "-" when it was never set.
 std::string property_text(const minihost::ClassInfo& info, const std::string& attr,

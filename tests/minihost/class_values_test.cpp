@@ -15,22 +15,10 @@ namespace {
 using minihost::Atoms;
 using minihost::float_atom;
 using minihost::long_atom;
+using minihost_test::add_attribute;
 using minihost_test::atoms_text;
 using minihost_test::new_test_class;
-
-void* send(void* x, const char* message, void* p1 = nullptr, void* p2 = nullptr) {
-    return object_method_imp(x, gensym(message), p1, p2, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr);
-}
-
-pvk_object* add_attribute(pvk_class* c, const char* name, const char* type, int64_t offset,
-                          int64_t size = 1) {
-    pvk_object* attr =
-        size == 1 ? attr_offset_new(name, gensym(type), 0, nullptr, nullptr, offset)
-                  : attr_offset_array_new(name, gensym(type), size, 0, nullptr, nullptr, 0, offset);
-    EXPECT_EQ(class_addattr(c, attr), PVK_ERR_NONE) << name;
-    return attr;
-}
+using minihost_test::send;
 
 pvk_object* add_color(pvk_class* c, const char* name) {
     pvk_object* attr = add_attribute(c, name, "float64", TEST_FIELD(color), 4);

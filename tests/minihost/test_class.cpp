@@ -52,6 +52,20 @@ minihost::ClassInfo register_and_describe(pvk_class* c, const std::string& name)
     return minihost::find_class(name).value_or(minihost::ClassInfo{});
 }
 
+pvk_object* add_attribute(pvk_class* c, const char* name, const char* type, int64_t offset,
+                          int64_t size) {
+    pvk_object* attr =
+        size == 1 ? attr_offset_new(name, gensym(type), 0, nullptr, nullptr, offset)
+                  : attr_offset_array_new(name, gensym(type), size, 0, nullptr, nullptr, 0, offset);
+    EXPECT_EQ(class_addattr(c, attr), PVK_ERR_NONE) << name;
+    return attr;
+}
+
+void* send(void* x, const char* message, void* p1, void* p2) {
+    return object_method_imp(x, gensym(message), p1, p2, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
+}
+
 const minihost::AttributeInfo* attribute_info(const minihost::ClassInfo& info,
                                               const std::string& name) {
     for (const minihost::AttributeInfo& a : info.attributes) {

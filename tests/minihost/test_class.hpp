@@ -28,6 +28,14 @@ pvk_class* new_test_class(const std::string& name);
 // Registers the class in "box" and answers what find_class sees.
 minihost::ClassInfo register_and_describe(pvk_class* c, const std::string& name);
 
+// Adds an attribute at that offset of the record (an array when `size` is
+// above 1); fails the test when the class refuses it.
+pvk_object* add_attribute(pvk_class* c, const char* name, const char* type, int64_t offset,
+                          int64_t size = 1);
+// Sends a message through the host's dispatcher, as a module does to its
+// attribute objects.
+void* send(void* x, const char* message, void* p1 = nullptr, void* p2 = nullptr);
+
 const minihost::AttributeInfo* attribute_info(const minihost::ClassInfo& info,
                                               const std::string& name);
 // The latest value of a property, or null when it was never set.

@@ -188,16 +188,18 @@ meter_channel channel(double amplitude, double reported_amplitude, double peak,
     return meter_channel{amplitude, peak, 0, reported_amplitude, reported_peak};
 }
 
+// A channel's levels against its last report, and whether that is a change.
+struct ThresholdCase {
+    const char* what;
+    meter_channel c;
+    double threshold;
+    bool changed;
+};
+
 TEST(ReportThresholds, DecibelChangeMustExceedTheThreshold) {
     const double at_minus_20 = db_to_amplitude(-20.0);
     const double half_to_quarter = std::fabs(amplitude_to_db(0.5) - amplitude_to_db(0.25));
-    struct Case {
-        const char* what;
-        meter_channel c;
-        double threshold;
-        bool changed;
-    };
-    const Case cases[] = {
+    const ThresholdCase cases[] = {
         {"0.8 dB quieter", channel(db_to_amplitude(-20.8), at_minus_20, 0.5, 0.5), 1.0, false},
         {"1.2 dB quieter", channel(db_to_amplitude(-21.2), at_minus_20, 0.5, 0.5), 1.0, true},
         {"peak alone moved", channel(0.1, 0.1, 1.0, 0.5), 1.0, true},
@@ -210,19 +212,13 @@ TEST(ReportThresholds, DecibelChangeMustExceedTheThreshold) {
         {"not-a-number reads as silence", channel(nan, 0.0, 0.0, 0.0), 0.0, false},
         {"infinite difference of infinities", channel(inf, inf, inf, inf), 0.0, false},
     };
-    for (const Case& c : cases) {
+    for (const ThresholdCase& c : cases) {
         EXPECT_EQ(channel_changed_db(c.c, c.threshold), c.changed) << c.what;
     }
 }
 
 TEST(ReportThresholds, LinearChangeMustExceedTheThresholdOrBeSilent) {
-    struct Case {
-        const char* what;
-        meter_channel c;
-        double threshold;
-        bool changed;
-    };
-    const Case cases[] = {
+    const ThresholdCase cases[] = {
         {"moved by more", channel(0.75, 0.5, 0.75, 0.75), 0.125, true},
         {"moved by exactly the threshold", channel(0.75, 0.5, 0.75, 0.75), 0.25, false},
         {"peak alone moved", channel(0.5, 0.5, 0.75, 0.5), 0.125, true},
@@ -231,7 +227,7 @@ TEST(ReportThresholds, LinearChangeMustExceedTheThresholdOrBeSilent) {
         {"just above the floor", channel(0.0000101, 0.0000101, 0.0, 0.0), 1.0, false},
         {"not a number", channel(nan, 0.0, 0.0, 0.0), 1.0, true},
     };
-    for (const Case& c : cases) {
+    for (const ThresholdCase& c : cases) {
         EXPECT_EQ(channel_changed_linear(c.c, c.threshold), c.changed) << c.what;
     }
 }

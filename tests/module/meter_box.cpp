@@ -15,22 +15,6 @@ meter_object& record_of(const minihost::Box& box) {
     return *static_cast<meter_object*>(box.instance());
 }
 
-minihost::Atoms floats(std::initializer_list<double> values) {
-    minihost::Atoms atoms;
-    for (double v : values) {
-        atoms.push_back(minihost::float_atom(v));
-    }
-    return atoms;
-}
-
-minihost::Atoms longs(std::initializer_list<int64_t> values) {
-    minihost::Atoms atoms;
-    for (int64_t v : values) {
-        atoms.push_back(minihost::long_atom(v));
-    }
-    return atoms;
-}
-
 void set(minihost::Box& box, const std::string& attr, const minihost::Atoms& value) {
     std::string error;
     EXPECT_TRUE(box.set_attr(attr, value, error)) << attr << ": " << error;
@@ -40,11 +24,7 @@ std::vector<double> get(minihost::Box& box, const std::string& attr) {
     std::string error;
     minihost::Atoms atoms;
     EXPECT_TRUE(box.get_attr(attr, atoms, error)) << attr << ": " << error;
-    std::vector<double> values;
-    for (const pvk_atom& a : atoms) {
-        values.push_back(atom_getfloat(&a));
-    }
-    return values;
+    return test_support::numbers(atoms);
 }
 
 void send(minihost::Box& box, const std::string& message, const minihost::Atoms& args) {

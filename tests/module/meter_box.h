@@ -8,6 +8,7 @@
 
 #include "class/meter_object.h"
 #include "minihost/minihost.hpp"
+#include "support/atoms.hpp"
 #include "support/event_log.hpp"
 
 namespace meter_test {
@@ -20,8 +21,8 @@ std::unique_ptr<minihost::Box> make_box(const minihost::Dictionary& saved = {},
 // The instance record behind a box.
 meter_object& record_of(const minihost::Box& box);
 
-minihost::Atoms floats(std::initializer_list<double> values);
-minihost::Atoms longs(std::initializer_list<int64_t> values);
+using test_support::floats;
+using test_support::longs;
 
 // Sets an attribute as the inspector does; fails the test when refused.
 void set(minihost::Box& box, const std::string& attr, const minihost::Atoms& value);

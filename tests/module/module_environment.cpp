@@ -9,9 +9,10 @@ namespace {
 class ModuleEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // Whether the one run of ext_main made the class.
         static const bool loaded = [] {
             ext_main(nullptr);
-            return true;
+            return meter_class != nullptr;
         }();
         ASSERT_TRUE(loaded);
         ASSERT_NE(meter_class, nullptr);

@@ -219,4 +219,25 @@ TEST(ReportTicks, ReportsStopWithAudioAndWithoutASignal) {
     }
 }
 
+TEST(ReportTicks, ANewIntervalSpacesTheTicksFromTheOneAlreadyDue) {
+    auto box = reporting_box({0.5});
+    ASSERT_NE(box, nullptr);
+    meter_test::set(*box, "interval", longs({100}));
+    meter_test::EventLog log;
+    // The tick due 20 ms after the kick keeps its time.
+    perform_levels(*box, {0.9});
+    minihost::advance(19);
+    EXPECT_TRUE(log.take().empty());
+    minihost::advance(1);
+    EXPECT_EQ(meter_test::outlet_reports(log.take()).size(), 1u);
+    // The next one waits the new interval.
+    perform_levels(*box, {1.5});
+    minihost::advance(99);
+    EXPECT_TRUE(log.take().empty());
+    minihost::advance(1);
+    const auto reports = meter_test::outlet_reports(log.take());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NEAR(reports[0].level, amplitude_to_db(1.5), 0.005);
+}
+
 }  // namespace

@@ -77,9 +77,14 @@ TEST(Threads, PerformTicksPaintAndAttributesRunTogether) {
     scheduler.join();
     painter.join();
 
-    // Only the ticks sent anything: every report is a channel number through
-    // the right outlet followed by its level through the left one.
+    // However the threads interleaved, ticks run after the last vector, and
+    // the first tick after a measured vector finds a level never reported: at
+    // least one report went out. Only the ticks sent anything: every report is
+    // a channel number through the right outlet followed by its level through
+    // the left one.
+    minihost::advance(1000);
     const auto events = log.take();
+    EXPECT_FALSE(meter_test::outlet_reports(events).empty());
     const minihost::Event* pending_channel = nullptr;
     for (const minihost::Event& e : events) {
         if (e.kind == Kind::outlet_int) {

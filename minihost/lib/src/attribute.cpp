@@ -10,6 +10,7 @@
 #include "class_record.hpp"
 #include "field_access.hpp"
 #include "host_box.hpp"
+#include "names.hpp"
 
 namespace minihost::detail {
 namespace {
@@ -28,7 +29,7 @@ AttributeRegistry& registry() {
 enum class FieldKind { unsigned_byte, int32, float64, symbol, unsupported };
 
 FieldKind field_kind(const Attribute& attr) {
-    const std::string_view type = attr.type != nullptr ? attr.type->name : "";
+    const std::string_view type = name_of(attr.type);
     if (type == "char") {
         return FieldKind::unsigned_byte;
     }
@@ -150,10 +151,6 @@ pvk_err write_field(void* record, const Attribute& attr, const Atoms& in) {
     return PVK_ERR_NONE;
 }
 
-Atoms rect_atoms(const pvk_rect& r) {
-    return {float_atom(r.x), float_atom(r.y), float_atom(r.width), float_atom(r.height)};
-}
-
 View rect_view(const Attribute& attr) {
     return attr.storage == AttributeStorage::patching_rect ? View::patching : View::presentation;
 }
@@ -176,7 +173,26 @@ pvk_err read_host_value(const void* record, const Attribute& attr, Atoms& out) {
     return PVK_ERR_GENERIC;
 }
 
-pvk_err store_host_value(void* record, const Attribute& attr, const Atoms& in) {
+using GetAccessor = pvk_err (*)(void*, pvk_object*, int64_t*, pvk_atom**);
+using SetAccessor = pvk_err (*)(void*, pvk_object*, int64_t, pvk_atom*);
+
+double clipped(double v, const ClipFilter& clip) {
+    if (std::isnan(v)) {
+        // Not a number is within no bounds: it takes the bound in force.
+        return clip.use_min ? clip.min : clip.use_max ? clip.max : v;
+    }
+    if (clip.use_min && v < clip.min) {
+        return clip.min;
+    }
+    if (clip.use_max && v > clip.max) {
+        return clip.max;
+    }
+    return v;
+}
+
+}  // namespace
+
+pvk_err attribute_store(void* record, const Attribute& attr, const Atoms& in) {
     switch (attr.storage) {
         case AttributeStorage::field:
             return write_field(record, attr, in);
@@ -200,25 +216,6 @@ pvk_err store_host_value(void* record, const Attribute& attr, const Atoms& in) {
     }
     return PVK_ERR_GENERIC;
 }
-
-using GetAccessor = pvk_err (*)(void*, pvk_object*, int64_t*, pvk_atom**);
-using SetAccessor = pvk_err (*)(void*, pvk_object*, int64_t, pvk_atom*);
-
-double clipped(double v, const ClipFilter& clip) {
-    if (std::isnan(v)) {
-        // Not a number is within no bounds: it takes the bound in force.
-        return clip.use_min ? clip.min : clip.use_max ? clip.max : v;
-    }
-    if (clip.use_min && v < clip.min) {
-        return clip.min;
-    }
-    if (clip.use_max && v > clip.max) {
-        return clip.max;
-    }
-    return v;
-}
-
-}  // namespace
 
 Attribute* make_attribute(const Attribute& prototype) {
     auto attr = std::make_unique<Attribute>(prototype);
@@ -318,15 +315,11 @@ pvk_err attribute_get(void* record, const Attribute& attr, Atoms& out) {
     return result;
 }
 
-pvk_err attribute_store(void* record, const Attribute& attr, const Atoms& in) {
-    return store_host_value(record, attr, in);
-}
-
 pvk_err attribute_set(void* record, const Attribute& attr, const Atoms& in) {
     Atoms values = in;
     apply_filters(attr, values);
     if (attr.setter == nullptr) {
-        return store_host_value(record, attr, values);
+        return attribute_store(record, attr, values);
     }
     if (!record_info(record)) {
         return PVK_ERR_INVALID_PTR;

@@ -36,7 +36,6 @@ struct Attribute {
     pvk_object header{};  // what the module holds
     pvk_symbol* name = nullptr;
     pvk_symbol* type = nullptr;
-    int64_t flags = 0;
     pvk_method getter = nullptr;  // null: the host's own
     pvk_method setter = nullptr;  // null: the host's own
     AttributeStorage storage = AttributeStorage::field;
@@ -46,10 +45,14 @@ struct Attribute {
     Atoms value;                            // storage `value`
     std::vector<PropertyValue> properties;  // in the order first set
     std::optional<ClipFilter> clip;
-    bool dynamic_color = false;
-    int64_t dynamic_color_flags = 0;
     ClassRecord* owner = nullptr;  // the class that holds it, once added
 };
+
+// The rectangles every box has, kept in the host's box state.
+inline bool is_box_rect(const Attribute& attr) {
+    return attr.storage == AttributeStorage::patching_rect ||
+           attr.storage == AttributeStorage::presentation_rect;
+}
 
 // Makes an attribute object the host keeps until it is freed or the process
 // ends; a class only refers to it.

@@ -5,14 +5,13 @@
 
 #include "attribute.hpp"
 #include "class_record.hpp"
+#include "names.hpp"
 #include "value_text.hpp"
 
 namespace minihost::detail {
 namespace {
 
-bool has_text(const char* text) { return text != nullptr && text[0] != '\0'; }
-
-pvk_object* make_field_attribute(const char* name, pvk_symbol* type, int64_t size, int64_t flags,
+pvk_object* make_field_attribute(const char* name, pvk_symbol* type, int64_t size,
                                  pvk_method getter, pvk_method setter, int64_t count_offset,
                                  int64_t offset) {
     if (!has_text(name) || type == nullptr || size < 1 || offset < 0 || count_offset < 0) {
@@ -21,7 +20,6 @@ pvk_object* make_field_attribute(const char* name, pvk_symbol* type, int64_t siz
     Attribute prototype;
     prototype.name = gensym(name);
     prototype.type = type;
-    prototype.flags = flags;
     prototype.getter = getter;
     prototype.setter = setter;
     prototype.storage = AttributeStorage::field;
@@ -70,15 +68,15 @@ using namespace minihost::detail;
 
 extern "C" {
 
-pvk_object* attr_offset_new(const char* name, pvk_symbol* type, int64_t flags, pvk_method getter,
-                            pvk_method setter, int64_t offset) {
-    return make_field_attribute(name, type, 1, flags, getter, setter, 0, offset);
+pvk_object* attr_offset_new(const char* name, pvk_symbol* type, int64_t /*flags*/,
+                            pvk_method getter, pvk_method setter, int64_t offset) {
+    return make_field_attribute(name, type, 1, getter, setter, 0, offset);
 }
 
-pvk_object* attr_offset_array_new(const char* name, pvk_symbol* type, int64_t size, int64_t flags,
-                                  pvk_method getter, pvk_method setter, int64_t count_offset,
-                                  int64_t offset) {
-    return make_field_attribute(name, type, size, flags, getter, setter, count_offset, offset);
+pvk_object* attr_offset_array_new(const char* name, pvk_symbol* type, int64_t size,
+                                  int64_t /*flags*/, pvk_method getter, pvk_method setter,
+                                  int64_t count_offset, int64_t offset) {
+    return make_field_attribute(name, type, size, getter, setter, count_offset, offset);
 }
 
 pvk_err class_attr_addattr_parse(pvk_class* c, const char* attrname, const char* propname,
@@ -135,7 +133,7 @@ pvk_err class_attr_addattr_format(pvk_class* c, const char* attrname, const char
     return PVK_ERR_NONE;
 }
 
-pvk_object* attribute_new_parse(const char* name, pvk_symbol* type, int64_t flags,
+pvk_object* attribute_new_parse(const char* name, pvk_symbol* type, int64_t /*flags*/,
                                 const char* text) {
     if (!has_text(name) || text == nullptr) {
         return nullptr;
@@ -143,7 +141,6 @@ pvk_object* attribute_new_parse(const char* name, pvk_symbol* type, int64_t flag
     Attribute prototype;
     prototype.name = gensym(name);
     prototype.type = type != nullptr ? type : gensym("atom");
-    prototype.flags = flags;
     prototype.storage = AttributeStorage::value;
     prototype.value = parse_values(text, type);
     prototype.size = static_cast<int64_t>(prototype.value.size());

@@ -29,10 +29,6 @@ bool names(const Dictionary& d, std::string_view key) {
     return std::any_of(d.begin(), d.end(), [&](const auto& entry) { return entry.first == key; });
 }
 
-Atoms rect_atoms(const pvk_rect& r) {
-    return {float_atom(r.x), float_atom(r.y), float_atom(r.width), float_atom(r.height)};
-}
-
 // What the host fills in for a new or loaded box: the class defaults of every
 // attribute the saved dictionary does not name. An alias is the attribute it
 // names, which gets its own default.
@@ -52,7 +48,7 @@ Dictionary with_class_defaults(const detail::ClassRecord& c, const Dictionary& s
         }
     }
     if (c.box && !names(filled, "patching_rect")) {
-        filled.emplace_back("patching_rect", rect_atoms(detail::default_patching_rect(c)));
+        filled.emplace_back("patching_rect", detail::rect_atoms(detail::default_patching_rect(c)));
     }
     return filled;
 }

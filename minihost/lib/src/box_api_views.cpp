@@ -22,10 +22,6 @@ pvk_method routine_of(const detail::ClassRecord& c, const char* message) {
     return m != nullptr ? m->routine : nullptr;
 }
 
-Atoms rect_atoms(const pvk_rect& r) {
-    return {float_atom(r.x), float_atom(r.y), float_atom(r.width), float_atom(r.height)};
-}
-
 }  // namespace
 
 Painting Box::paint(View view) {
@@ -77,9 +73,7 @@ Dictionary Box::save() {
     for (const detail::Attribute* attr : state_->cls->attributes) {
         // An alias saves nothing of its own; the rectangles come last.
         if (attr == nullptr || attr->name == nullptr || !detail::property_on(*attr, "save") ||
-            detail::find_property(*attr, "alias") != nullptr ||
-            attr->storage == detail::AttributeStorage::patching_rect ||
-            attr->storage == detail::AttributeStorage::presentation_rect) {
+            detail::find_property(*attr, "alias") != nullptr || detail::is_box_rect(*attr)) {
             continue;
         }
         Atoms value;
@@ -87,8 +81,8 @@ Dictionary Box::save() {
             saved.emplace_back(attr->name->name, std::move(value));
         }
     }
-    saved.emplace_back("patching_rect", rect_atoms(rect(View::patching)));
-    saved.emplace_back("presentation_rect", rect_atoms(rect(View::presentation)));
+    saved.emplace_back("patching_rect", detail::rect_atoms(rect(View::patching)));
+    saved.emplace_back("presentation_rect", detail::rect_atoms(rect(View::presentation)));
     return saved;
 }
 

@@ -113,7 +113,7 @@ void* object_alloc(pvk_class* c) {
     return record;
 }
 
-pvk_err jbox_new(pvk_signal_box* b, int64_t flags, int64_t argc, pvk_atom* argv) {
+pvk_err jbox_new(pvk_signal_box* b, int64_t /*flags*/, int64_t argc, pvk_atom* argv) {
     std::optional<RecordInfo> info = record_info(b);
     if (!info) {
         return PVK_ERR_INVALID_PTR;
@@ -124,7 +124,6 @@ pvk_err jbox_new(pvk_signal_box* b, int64_t flags, int64_t argc, pvk_atom* argv)
     auto box = std::make_unique<HostBox>();
     box->record = b;
     box->cls = info->cls;
-    box->flags = flags;
     // The saved rectangles are taken as they are; a box saved without a
     // presentation rectangle shows the patching one there too.
     const pvk_dictionary* d = object_dictionaryarg(argc, argv);
@@ -148,11 +147,8 @@ pvk_err jbox_new(pvk_signal_box* b, int64_t flags, int64_t argc, pvk_atom* argv)
     return PVK_ERR_NONE;
 }
 
-void jbox_ready(pvk_signal_box* b) {
-    if (HostBox* box = box_of(b)) {
-        box->ready.store(true);
-    }
-}
+// The host draws a box whenever it likes; it needs no word that one is ready.
+void jbox_ready(pvk_signal_box* /*b*/) {}
 
 void jbox_free(pvk_signal_box* b) { release_record(b); }
 

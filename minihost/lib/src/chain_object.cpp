@@ -80,11 +80,8 @@ namespace minihost::audio_bridge {
 
 using namespace minihost::detail;
 
-void class_dspinit(pvk_class* c) {
-    if (ClassRecord* record = class_from(c)) {
-        record->signal = true;
-    }
-}
+// Any box class may add a perform routine; the host keeps no mark of which do.
+void class_dspinit(pvk_class* /*c*/) {}
 
 void box_dsp_setup(pvk_signal_box* b, int64_t signals) {
     if (HostBox* box = box_of(b)) {

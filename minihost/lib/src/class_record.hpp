@@ -32,13 +32,11 @@ struct ClassRecord {
     pvk_method creator = nullptr;
     pvk_method destructor = nullptr;
     int64_t size = 0;
-    std::vector<int64_t> creation_types;
     std::vector<Method> methods;         // registration order
     std::vector<Attribute*> attributes;  // registration order
     std::vector<StickyProperty> sticky;  // in force for attributes added now
     std::string name_space;              // "" until registered
     bool box = false;                    // jbox_initclass
-    bool signal = false;                 // class_dspinitjbox
 };
 
 // Keeps a new class until the process ends and points its handle at it.

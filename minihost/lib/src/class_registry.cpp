@@ -8,6 +8,7 @@
 
 #include "class_record.hpp"
 #include "host_box.hpp"
+#include "names.hpp"
 
 namespace minihost::detail {
 namespace {
@@ -112,7 +113,7 @@ pvk_rect default_patching_rect(const ClassRecord& c) {
 }
 
 pvk_err register_class(pvk_symbol* name_space, ClassRecord& c) {
-    if (name_space == nullptr || name_space->name == nullptr || name_space->name[0] == '\0') {
+    if (!has_name(name_space)) {
         return PVK_ERR_INVALID_PTR;
     }
     ClassRegistry& r = registry();
@@ -135,18 +136,13 @@ pvk_err register_class(pvk_symbol* name_space, ClassRecord& c) {
 namespace minihost {
 namespace {
 
-bool host_box_attribute(const detail::Attribute& a) {
-    return a.storage == detail::AttributeStorage::patching_rect ||
-           a.storage == detail::AttributeStorage::presentation_rect;
-}
-
 AttributeInfo describe(const detail::Attribute& a) {
     AttributeInfo info;
-    info.name = a.name != nullptr ? a.name->name : "";
-    info.type = a.type != nullptr ? a.type->name : "";
+    info.name = detail::name_of(a.name);
+    info.type = detail::name_of(a.type);
     info.size = a.size;
     for (const detail::PropertyValue& p : a.properties) {
-        info.properties.push_back({p.name != nullptr ? p.name->name : "", p.value});
+        info.properties.push_back({std::string(detail::name_of(p.name)), p.value});
     }
     info.has_setter = a.setter != nullptr;
     if (a.clip) {
@@ -175,7 +171,7 @@ std::optional<ClassInfo> find_class(const std::string& name) {
     }
     // The rectangles every box has are the host's, not the class's own.
     for (const detail::Attribute* a : c->attributes) {
-        if (!host_box_attribute(*a)) {
+        if (!detail::is_box_rect(*a)) {
             info.attributes.push_back(describe(*a));
         }
     }

@@ -2,12 +2,13 @@
 // sticky properties in force, the box attributes and registration.
 #include <cstdarg>
 #include <memory>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "attribute.hpp"
 #include "class_record.hpp"
+#include "host_box.hpp"
+#include "names.hpp"
 
 namespace minihost::detail {
 namespace {
@@ -16,16 +17,14 @@ namespace {
 // routine of the host takes this many.
 constexpr int most_argument_types = 32;
 
-std::vector<int64_t> read_type_list(int64_t first, va_list args) {
+std::vector<int64_t> read_type_list(va_list args) {
     std::vector<int64_t> types;
-    for (int64_t type = first; type != PVK_ARG_NONE && types.size() < most_argument_types;
-         type = va_arg(args, int64_t)) {
+    for (int64_t type = va_arg(args, int64_t);
+         type != PVK_ARG_NONE && types.size() < most_argument_types; type = va_arg(args, int64_t)) {
         types.push_back(type);
     }
     return types;
 }
-
-bool has_text(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 // Class pointer and attribute name, both known; otherwise null.
 Attribute* class_attribute(pvk_class* c, const pvk_symbol* name) {
@@ -55,7 +54,7 @@ using namespace minihost::detail;
 extern "C" {
 
 pvk_class* class_new(const char* name, pvk_method creator, pvk_method destructor, int64_t size,
-                     pvk_method /*menu*/, int64_t type, ...) {
+                     pvk_method /*menu*/, int64_t /*type*/, ...) {
     if (!has_text(name) || creator == nullptr || size < static_cast<int64_t>(sizeof(pvk_object))) {
         return nullptr;
     }
@@ -64,10 +63,6 @@ pvk_class* class_new(const char* name, pvk_method creator, pvk_method destructor
     record->creator = creator;
     record->destructor = destructor;
     record->size = size;
-    va_list args;
-    va_start(args, type);
-    record->creation_types = read_type_list(type, args);
-    va_end(args);
     return &add_class(std::move(record))->handle;
 }
 
@@ -78,8 +73,7 @@ pvk_err class_addmethod(pvk_class* c, pvk_method m, const char* name, ...) {
     }
     va_list args;
     va_start(args, name);
-    const int64_t first = va_arg(args, int64_t);
-    std::vector<int64_t> types = read_type_list(first, args);
+    std::vector<int64_t> types = read_type_list(args);
     va_end(args);
     pvk_symbol* symbol = gensym(name);
     for (Method& existing : record->methods) {
@@ -145,7 +139,7 @@ void class_sticky_clear(pvk_class* c, pvk_symbol* stickyname, pvk_symbol* s) {
     });
 }
 
-pvk_err class_attr_dynamiccolor_init(pvk_class* c, pvk_symbol* attrname, int64_t flags) {
+pvk_err class_attr_dynamiccolor_init(pvk_class* c, pvk_symbol* attrname, int64_t /*flags*/) {
     Attribute* a = class_attribute(c, attrname);
     if (a == nullptr) {
         return PVK_ERR_NOT_FOUND;
@@ -153,8 +147,8 @@ pvk_err class_attr_dynamiccolor_init(pvk_class* c, pvk_symbol* attrname, int64_t
     if (a->type != gensym("float64") || a->size != 4) {
         return PVK_ERR_GENERIC;  // only colours follow the colour scheme
     }
-    a->dynamic_color = true;
-    a->dynamic_color_flags = flags;
+    // The colour scheme never changes here, so a colour that follows it
+    // needs no mark.
     return PVK_ERR_NONE;
 }
 
@@ -169,9 +163,7 @@ void jbox_initclass(pvk_class* c, int64_t /*flags*/) {
     Attribute* patching = find_attribute(*record, gensym("patching_rect"));
     if (find_property(*patching, "default") == nullptr) {
         const pvk_rect r = default_patching_rect(*record);
-        set_property(*patching, gensym("default"), gensym("float64"),
-                     {minihost::float_atom(r.x), minihost::float_atom(r.y),
-                      minihost::float_atom(r.width), minihost::float_atom(r.height)});
+        set_property(*patching, gensym("default"), gensym("float64"), rect_atoms(r));
     }
 }
 

@@ -47,6 +47,11 @@ pvk_rect rect_from(const Atoms* value, pvk_rect rect) {
     return rect;
 }
 
+Atoms rect_atoms(const pvk_rect& rect) {
+    return {float_atom(rect.x), float_atom(rect.y), float_atom(rect.width),
+            float_atom(rect.height)};
+}
+
 pvk_rect box_rect(const HostBox& box, View view) {
     std::lock_guard lock(box.geometry);
     return view == View::patching ? box.patching : box.presentation;

@@ -28,8 +28,6 @@ namespace minihost::detail {
 struct HostBox {
     void* record = nullptr;
     ClassRecord* cls = nullptr;
-    int64_t flags = 0;
-    std::atomic<bool> ready{false};
 
     mutable std::mutex geometry;  // rectangles may be read while painting
     pvk_rect patching{};
@@ -70,14 +68,14 @@ HostBox* box_of(const void* record);
 // outlets and the chain goes, then the record. False for any other pointer.
 bool release_record(void* record);
 
-// The leftmost-first index of an outlet.
-int outlet_index(const pvk_outlet& outlet);
 // Forgets every outlet of a box that is going.
 void forget_outlets(HostBox& box);
 
 // A rectangle with its first values replaced by those of `value` that are
 // numbers; the rest, and all when `value` is null, stay.
 pvk_rect rect_from(const Atoms* value, pvk_rect rect);
+// A rectangle as the four numbers an attribute holds.
+Atoms rect_atoms(const pvk_rect& rect);
 
 pvk_rect box_rect(const HostBox& box, View view);
 void set_box_rect(HostBox& box, View view, const pvk_rect& rect);

@@ -8,16 +8,12 @@
 #include "dictionary.hpp"
 #include "events.hpp"
 #include "host_box.hpp"
+#include "names.hpp"
 
 namespace minihost::detail {
 
 Attribute* instance_attribute(const ClassRecord& c, const pvk_symbol* name) {
-    Attribute* attr = find_attribute(c, name);
-    if (attr == nullptr) {
-        return nullptr;
-    }
-    Attribute* target = resolve_alias(c, attr);
-    return target != nullptr ? target : attr;
+    return resolve_alias(c, find_attribute(c, name));
 }
 
 }  // namespace minihost::detail
@@ -49,9 +45,7 @@ pvk_err attr_dictionary_process(void* x, pvk_dictionary* d) {
     // taken by jbox_new.
     const std::vector<Attribute*> attributes = info->cls->attributes;
     for (Attribute* attr : attributes) {
-        if (attr == nullptr || attr->name == nullptr ||
-            attr->storage == AttributeStorage::patching_rect ||
-            attr->storage == AttributeStorage::presentation_rect) {
+        if (attr == nullptr || attr->name == nullptr || is_box_rect(*attr)) {
             continue;
         }
         if (const minihost::Atoms* value = dictionary_find(*d, attr->name->name)) {
@@ -106,7 +100,7 @@ pvk_err object_attr_touch(void* x, pvk_symbol* attr) {
     }
     minihost::Event e{};
     e.kind = minihost::Event::Kind::touch;
-    e.name = attr->name != nullptr ? attr->name : "";
+    e.name = name_of(attr);
     emit(e);
     return PVK_ERR_NONE;
 }

@@ -3,7 +3,6 @@
 // section the build places its bytes in.
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>

@@ -4,6 +4,7 @@
 #include "attribute.hpp"
 #include "chain_object.hpp"
 #include "class_record.hpp"
+#include "names.hpp"
 #include "scheduler.hpp"
 
 namespace minihost::detail {
@@ -26,7 +27,7 @@ void* set_accessor(Attribute& attr, const pvk_symbol* which, void* routine) {
 
 // "setname": refused when the attribute's class holds another of that name.
 void* set_name(Attribute& attr, pvk_symbol* name) {
-    if (name == nullptr || name->name == nullptr || name->name[0] == '\0') {
+    if (!has_name(name)) {
         return nullptr;
     }
     if (attr.owner != nullptr) {
@@ -40,7 +41,7 @@ void* set_name(Attribute& attr, pvk_symbol* name) {
 }
 
 void* attribute_method(Attribute& attr, const pvk_symbol* message, void* p1, void* p2) {
-    const std::string_view name = message->name != nullptr ? message->name : "";
+    const std::string_view name = name_of(message);
     if (name == "gettype") {
         return attr.type;
     }
@@ -80,11 +81,10 @@ void* object_method_imp(void* x, pvk_symbol* s, void* p1, void* p2, void* /*p3*/
     if (Attribute* attr = attribute_from(x)) {
         return attribute_method(*attr, s, p1, p2);
     }
+    // A chain object answers; any other pointer gets null.
     void* result = nullptr;
-    if (chain_object_method(x, s, p1, p2, &result)) {
-        return result;
-    }
-    return nullptr;
+    chain_object_method(x, s, p1, p2, &result);
+    return result;
 }
 
 void freeobject(pvk_object* o) {

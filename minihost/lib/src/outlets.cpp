@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 
 #include "events.hpp"
 #include "host_box.hpp"
@@ -18,10 +19,6 @@ struct OutletRegistry {
 OutletRegistry& registry() {
     static auto* instance = new OutletRegistry;
     return *instance;
-}
-
-int leftmost_index(const pvk_outlet& outlet) {
-    return static_cast<int>(outlet.box->outlets.size()) - 1 - outlet.creation_index;
 }
 
 pvk_outlet* make_outlet(void* owner) {
@@ -44,16 +41,21 @@ pvk_outlet* make_outlet(void* owner) {
 int live_index(const pvk_outlet* o) {
     OutletRegistry& r = registry();
     std::lock_guard lock(r.mutex);
-    return r.live.count(o) != 0 ? leftmost_index(*o) : -1;
+    if (r.live.count(o) == 0) {
+        return -1;
+    }
+    return static_cast<int>(o->box->outlets.size()) - 1 - o->creation_index;
+}
+
+// Emits a send from a live outlet; one that is not live sends nothing.
+void send_from(const pvk_outlet* o, Event e) {
+    e.outlet = live_index(o);
+    if (e.outlet >= 0) {
+        emit(std::move(e));
+    }
 }
 
 }  // namespace
-
-int outlet_index(const pvk_outlet& outlet) {
-    OutletRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    return leftmost_index(outlet);
-}
 
 void forget_outlets(HostBox& box) {
     OutletRegistry& r = registry();
@@ -76,26 +78,18 @@ pvk_outlet* intout(void* owner) { return make_outlet(owner); }
 pvk_outlet* floatout(void* owner) { return make_outlet(owner); }
 
 void* outlet_int(pvk_outlet* o, int64_t n) {
-    const int index = live_index(o);
-    if (index >= 0) {
-        Event e{};
-        e.kind = Event::Kind::outlet_int;
-        e.outlet = index;
-        e.int_value = n;
-        emit(e);
-    }
+    Event e{};
+    e.kind = Event::Kind::outlet_int;
+    e.int_value = n;
+    send_from(o, std::move(e));
     return nullptr;
 }
 
 void* outlet_float(pvk_outlet* o, double f) {
-    const int index = live_index(o);
-    if (index >= 0) {
-        Event e{};
-        e.kind = Event::Kind::outlet_float;
-        e.outlet = index;
-        e.float_value = f;
-        emit(e);
-    }
+    Event e{};
+    e.kind = Event::Kind::outlet_float;
+    e.float_value = f;
+    send_from(o, std::move(e));
     return nullptr;
 }
 

@@ -1,7 +1,7 @@
 #include "value_text.hpp"
 
 #include <charconv>
-#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <system_error>

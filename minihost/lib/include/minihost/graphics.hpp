@@ -8,17 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "minihost/api.hpp"
 #include "pavok.h"
-
-#if defined(_WIN32)
-#if defined(PAVOK_BUILDING_API)
-#define MINIHOST_GRAPHICS_API __declspec(dllexport)
-#else
-#define MINIHOST_GRAPHICS_API __declspec(dllimport)
-#endif
-#else
-#define MINIHOST_GRAPHICS_API __attribute__((visibility("default")))
-#endif
 
 namespace minihost {
 
@@ -47,7 +38,7 @@ struct GraphicsOp {
     int pattern = -1;
 };
 
-MINIHOST_GRAPHICS_API const char* op_name(GraphicsOp::Kind kind);
+MINIHOST_API const char* op_name(GraphicsOp::Kind kind);
 
 struct Painting {
     pvk_rect rect{};  // the box rectangle of the painted view
@@ -55,16 +46,16 @@ struct Painting {
 };
 
 // Whether this build renders through cairo.
-MINIHOST_GRAPHICS_API bool can_render();
+MINIHOST_API bool can_render();
 
 // Writes a painting as a PNG of the box's size (rounded up to whole pixels,
 // at least 1 x 1), over `backdrop`. False and error when it cannot.
-MINIHOST_GRAPHICS_API bool write_png(const Painting& painting, const std::string& path,
-                                     std::string& error, pvk_rgba backdrop = {0, 0, 0, 0});
+MINIHOST_API bool write_png(const Painting& painting, const std::string& path, std::string& error,
+                            pvk_rgba backdrop = {0, 0, 0, 0});
 
 // Replays a painting on a cairo context (a cairo_t*), in box-local
 // coordinates from the context's current origin. False where the build has
 // no cairo.
-MINIHOST_GRAPHICS_API bool render(const Painting& painting, void* cairo_context);
+MINIHOST_API bool render(const Painting& painting, void* cairo_context);
 
 }  // namespace minihost

@@ -14,18 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "minihost/api.hpp"
 #include "minihost/graphics.hpp"
 #include "pavok.h"
-
-#if defined(_WIN32)
-#if defined(PAVOK_BUILDING_API)
-#define MINIHOST_API __declspec(dllexport)
-#else
-#define MINIHOST_API __declspec(dllimport)
-#endif
-#else
-#define MINIHOST_API __attribute__((visibility("default")))
-#endif
 
 namespace minihost {
 
