@@ -1,18 +1,15 @@
-#include "class/meter_class.h"
-
+// The module's entry point and the zell.meter~ class: its messages, its
+// registration and the module-wide values.
 #include <cstdint>
 
-#include "class/attribute_properties.h"
-#include "class/attribute_table.h"
-#include "class/host_queries.h"
-#include "class/host_routine.h"
-#include "class/meter_lifecycle.h"
-#include "class/meter_object.h"
-#include "class/meter_oksize.h"
-#include "class/module_values.h"
-#include "draw/meter_paint.h"
-#include "measure/chain_setup.h"
-#include "measure/number_input.h"
+#include "meter.h"
+
+pvk_class* meter_class = nullptr;
+// Kept for the module's lifetime as the host hands it out at start-up; the
+// meter reads none of it today, but the table is fetched once, first, as the
+// object family's modules do.
+pvk_symbol_table* meter_common_symbols = nullptr;
+meter_symbol_set meter_symbols{};
 
 namespace {
 
@@ -50,6 +47,14 @@ void intern_module_symbols() {
 
 }  // namespace
 
+void ext_main(void* /*r*/) {
+    meter_common_symbols = common_symbols_gettable();
+    // Of the host's patcher and box symbols and the object family's interface
+    // symbols the meter reads only "level", so only it is interned here.
+    meter_symbols.level = gensym("level");
+    meter_define_class();
+}
+
 void meter_define_class() {
     pvk_class* c = class_new("zell.meter~", as_method(&meter_new), as_method(&meter_free),
                              static_cast<int64_t>(sizeof(meter_object)), nullptr,
@@ -59,8 +64,6 @@ void meter_define_class() {
     class_dspinitjbox(c);
     add_messages(c);
     meter_add_attributes(c);
-    // A new box is 5 wide and 100 high.
-    set_own_type_property(c, "patching_rect", "default", "0. 0. 5 100.");
     class_register(gensym("box"), c);
     meter_class = c;
     intern_module_symbols();

@@ -208,7 +208,8 @@ PVK_CORE const char* str_tr(const char* text);
 PVK_CORE pvk_symbol_table* common_symbols_gettable(void);
 
 /* ---------------------------------------------------------- class set-up
- * All main thread, during start-up (ext_main). */
+ * All main thread, during start-up (ext_main), unless the operation's own
+ * comment names more. */
 
 /* Make a class; the type list (PVK_ARG_* codes, each an int64_t) ends with 0. */
 PVK_CORE pvk_class* class_new(const char* name, pvk_method creator, pvk_method destructor,
@@ -254,8 +255,8 @@ PVK_CORE pvk_err attr_addfilter_clip(pvk_object* attr, double min, double max, i
 PVK_CORE pvk_err class_attr_dynamiccolor_init(pvk_class* c, pvk_symbol* attrname, int64_t flags);
 /* Copy an object (attributes: with all their properties); caller owns it. */
 PVK_CORE pvk_object* object_clone(pvk_object* o);
-/* Send a message by name to a host object with up to eight pointer-sized
- * arguments; answers the message's result, or null when it has none.
+/* main, during start-up and inside "dsp64": send a message by name to a
+ * host object with up to eight pointer-sized arguments; answers the message's result, or null when it has none.
  * Attribute objects answer "gettype" and "getname" (symbols), "setmethod"
  * ("get"/"set", routine) and "setname" (symbol); the audio chain answers
  * "getnuminputchannels" (object, inlet index) with a channel count. */

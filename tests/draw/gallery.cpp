@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "class/meter_object.h"
-#include "class/module_values.h"
+#include "meter.h"
 #include "minihost/minihost.hpp"
 
 namespace {

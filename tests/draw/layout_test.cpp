@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "draw/meter_layout.h"
-#include "draw/pixel_arithmetic.h"
+#include "core/geometry.h"
+#include "meter.h"
 
 namespace {
 
@@ -150,9 +150,9 @@ TEST(PixelArithmetic, TruncateAndFloorSaturateInsteadOfOverflowing) {
 TEST(RectInside, LeavesRectanglesInsideBitForBitAndCutsOthers) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {
-        pvk_rect in;
+        meter_rect in;
         double w, h;
-        pvk_rect out;
+        meter_rect out;
     } cases[] = {
         {{0, 35.714285714285715, 20, 64.285714285714285},
          20,
@@ -172,7 +172,7 @@ TEST(RectInside, LeavesRectanglesInsideBitForBitAndCutsOthers) {
          {0, -1.7763568394002505e-15, 89, 29.000000000000004}},
     };
     for (const auto& c : cases) {
-        const pvk_rect r = meter_rect_inside(c.in, c.w, c.h);
+        const meter_rect r = meter_rect_inside(c.in, c.w, c.h);
         EXPECT_EQ(std::bit_cast<uint64_t>(r.x), std::bit_cast<uint64_t>(c.out.x));
         EXPECT_EQ(std::bit_cast<uint64_t>(r.y), std::bit_cast<uint64_t>(c.out.y));
         EXPECT_EQ(std::bit_cast<uint64_t>(r.width), std::bit_cast<uint64_t>(c.out.width));

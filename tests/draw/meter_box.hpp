@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "class/meter_object.h"
-#include "class/module_values.h"
+#include "meter.h"
 #include "minihost/minihost.hpp"
 
 namespace draw_test {

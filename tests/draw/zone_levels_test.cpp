@@ -1,13 +1,12 @@
 // Where levels land: zone and fraction on both scales, and the colour
 // interpolation the zones use.
-#include "draw/zone_levels.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "draw/zone_colors.h"
+#include "core/geometry.h"
+#include "draw/draw.h"
 
 namespace {
 

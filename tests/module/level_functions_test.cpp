@@ -5,15 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "class/attribute_setters.h"
-#include "class/host_queries.h"
-#include "class/meter_oksize.h"
-#include "measure/hold_time.h"
-#include "measure/level_conversion.h"
-#include "measure/number_input.h"
-#include "measure/vector_measure.h"
-#include "report/hold_release.h"
-#include "report/report_thresholds.h"
+#include "core/levels.h"
+#include "meter.h"
 
 namespace {
 
@@ -183,15 +176,15 @@ TEST(NumberInput, NewPeakWhenAboveTheHeldPeakOrTheHoldRanOut) {
     }
 }
 
-meter_channel channel(double amplitude, double reported_amplitude, double peak,
-                      double reported_peak) {
-    return meter_channel{amplitude, peak, 0, reported_amplitude, reported_peak};
+meter_report_levels channel(double amplitude, double reported_amplitude, double peak,
+                            double reported_peak) {
+    return meter_report_levels{amplitude, peak, reported_amplitude, reported_peak};
 }
 
 // A channel's levels against its last report, and whether that is a change.
 struct ThresholdCase {
     const char* what;
-    meter_channel c;
+    meter_report_levels c;
     double threshold;
     bool changed;
 };

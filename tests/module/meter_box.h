@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "class/meter_object.h"
+#include "meter.h"
 #include "minihost/minihost.hpp"
 #include "support/atoms.hpp"
 #include "support/event_log.hpp"

@@ -2,7 +2,7 @@
 // box of the class is made.
 #include <gtest/gtest.h>
 
-#include "class/module_values.h"
+#include "meter.h"
 
 namespace {
 

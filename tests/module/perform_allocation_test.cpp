@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "measure/level_conversion.h"
+#include "core/levels.h"
 #include "meter_box.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/level_conversion.h"
+#include "core/levels.h"
 #include "meter_box.h"
 
 namespace {

@@ -1,0 +1,105 @@
+// The meter's arithmetic of levels, as plain functions of values: the peak
+// of a signal vector, the ballistics and the peak hold, the conversions
+// between amplitudes and decibels, the report thresholds and the limits of
+// the decibel range. No host call: the handlers fetch, call these and store.
+#pragma once
+
+#include <cstdint>
+
+/* ------------------------------------------------------- conversions */
+
+// Levels are linear amplitudes everywhere in the records; decibels appear
+// only at the edges, through these two conversions.
+
+// Below this linear amplitude (-100 dB) a level counts as silence.
+inline constexpr double meter_silence_floor = 0.00001;
+// Decibel value of silence.
+inline constexpr double meter_db_silence = -999.0;
+
+// 20 log10(a) above the silence floor, otherwise -999 (not-a-number too).
+double amplitude_to_db(double amplitude);
+// 10^(x / 20) above -70 dB, otherwise 0 (not-a-number too).
+double db_to_amplitude(double db);
+
+/* ------------------------------------------------- one signal vector */
+
+// Running maximum before the first sample; below any absolute value.
+inline constexpr double meter_vector_max_start = -1.0;
+// Largest rise of the ballistic amplitude in one vector.
+inline constexpr double meter_rise_limit = 50.0;
+// Share of the gap to the vector maximum that a falling amplitude closes.
+inline constexpr double meter_fall_coefficient = 0.05;
+// Peak given to an expired hold: a linear value below any measured amplitude,
+// so that the next peak update takes the current amplitude.
+inline constexpr double meter_released_peak = -70.0;
+
+// The measured part of a channel record.
+struct meter_levels {
+    double amplitude;
+    double peak;
+    int32_t hold_samples;
+};
+
+// Largest absolute sample; -1 for an empty vector. Not-a-number samples never
+// count. The exact scalar scan, one sample after the other.
+double vector_peak(const double* samples, int64_t count);
+
+// Instant rise (at most meter_rise_limit, also for an infinite or
+// not-a-number step), slow fall closing 5 % of the gap.
+double ballistics_step(double amplitude, double vector_max);
+
+// One vector's update of a channel: ballistics, hold countdown by the vector
+// length, hold expiry, then the peak update with `hold_length` samples for a
+// new peak, or the clearing of a silent channel.
+meter_levels measure_vector(meter_levels levels, double vector_max, int64_t frames,
+                            int32_t hold_length);
+
+/* --------------------------------------------------------------- hold */
+
+// Hold times are counted in whole samples of the meter's sample rate.
+
+// Truncates toward zero into the 32-bit range; values beyond it saturate and
+// not-a-number gives 0, so a host's odd rate can never make the conversion
+// undefined.
+int32_t truncate_to_int32(double value);
+
+// Samples for which a new peak is held: one second at this rate.
+inline int32_t meter_hold_length(double samplerate) { return truncate_to_int32(samplerate); }
+
+// One hold-clock tick's countdown: a tenth of a second of samples at
+// `samplerate`, computed in double precision and truncated toward zero.
+int32_t hold_countdown(int32_t hold_samples, double samplerate);
+
+// A number sent to the inlet is a new peak when it is above the held peak
+// (never when it is not a number) or when the hold has run out.
+bool is_new_peak(double value, double peak, int32_t hold_samples);
+
+/* --------------------------------------------------------- thresholds */
+
+// A channel's levels now and at its last report.
+struct meter_report_levels {
+    double amplitude;
+    double peak;
+    double reported_amplitude;
+    double reported_peak;
+};
+
+// Whether a channel has moved far enough since its last report to be
+// reported and redrawn. Comparisons are strict: a change equal to the
+// threshold is no change, and a threshold of 0 makes every change count.
+
+// Amplitude or peak moved by more than `threshold_db` decibels; a difference
+// that is not a number is no change.
+bool channel_changed_db(const meter_report_levels& levels, double threshold_db);
+
+// Amplitude or peak moved by more than `threshold_linear`, or the amplitude
+// is at the silence floor (such a channel always counts as changed).
+bool channel_changed_linear(const meter_report_levels& levels, double threshold_linear);
+
+/* ------------------------------------------------------ decibel range */
+
+// The low end of the decibel scale, held within -116 to -12 (not-a-number
+// gives -116).
+double clamp_display_range_low(double db);
+// The high end, held within 3 to 32 (not-a-number gives 3).
+double clamp_display_range_high(double db);

@@ -1,0 +1,122 @@
+// Measuring: the chain set-up that sizes the channel array, the perform
+// routine that measures each signal vector, and the numbers that arrive at
+// the inlet in place of a signal.
+#include <cstdint>
+
+#include "core/levels.h"
+#include "meter.h"
+
+namespace {
+
+// The number of channels arriving at the signal inlet, as the chain answers.
+int32_t arriving_channel_count(meter_object* x, pvk_object* chain) {
+    void* const inlet = reinterpret_cast<void*>(intptr_t{0});
+    void* answer = object_method_imp(chain, meter_symbols.getnuminputchannels, x, inlet, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr);
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(answer));
+}
+
+}  // namespace
+
+/* ----------------------------------------------------------- chain set-up */
+
+void meter_resize_channels(meter_object* x, int32_t count) {
+    const int64_t bytes = int64_t{count} * static_cast<int64_t>(sizeof(meter_channel));
+    meter_channel* old_block = load_shared(x->channels);
+    void* block = old_block == nullptr ? sysmem_newptr(bytes) : sysmem_resizeptr(old_block, bytes);
+    if (block != nullptr) {
+        store_shared(x->channels, static_cast<meter_channel*>(block));
+        store_shared(x->channel_count, count);
+    }
+    // Refused or not, the set-up starts from cleared records: every other part
+    // indexes the array unchecked, so the old block and count stay when the
+    // allocator refuses.
+    meter_channel* records = load_shared(x->channels);
+    const int32_t kept = load_shared(x->channel_count);
+    for (int32_t k = 0; k < kept; ++k) {
+        meter_clear_channel(records[k]);
+    }
+    store_shared(x->level, 0.0);
+}
+
+void meter_dsp64(meter_object* x, pvk_object* chain, int16_t* counts, double samplerate,
+                 int64_t /*maxvector*/, int64_t /*flags*/) {
+    // Asked before the connection is looked at, connected or not.
+    const int32_t arriving = arriving_channel_count(x, chain);
+
+    if (counts[0] != 0) {
+        dsp_add64(chain, &x->box_header.header, meter_perform64, 0, nullptr);
+        store_shared(x->samplerate, samplerate);
+        store_shared(x->kick_pending, int32_t{1});
+        store_shared(x->dsp_running, uint8_t{1});
+        // Every other part indexes the array unchecked: never fewer than one.
+        const int32_t wanted = arriving < 1 ? 1 : arriving;
+        if (wanted == load_shared(x->channel_count)) {
+            return;
+        }
+        meter_resize_channels(x, wanted);
+        jbox_redraw(&x->box_header);
+        return;
+    }
+
+    store_shared(x->dsp_running, uint8_t{0});
+    store_shared(x->kick_pending, int32_t{0});
+    // Also at a count of 1: the single record is always cleared.
+    meter_resize_channels(x, 1);
+    jbox_redraw(&x->box_header);
+}
+
+/* ------------------------------------------------------------- perform */
+
+void meter_perform64(pvk_object* object, pvk_object* /*chain*/, double** ins, int64_t numins,
+                     double** /*outs*/, int64_t /*numouts*/, int64_t sampleframes,
+                     int64_t /*flags*/, void* /*userparam*/) {
+    // The object is the box header at the start of the record.
+    auto* x = reinterpret_cast<meter_object*>(object);
+    // The chain set-up, the only writer of these two, never runs meanwhile.
+    meter_channel* channels = load_shared(x->channels);
+    const int64_t count = load_shared(x->channel_count);
+    const int32_t hold_length = meter_hold_length(load_shared(x->samplerate));
+
+    for (int64_t k = 0; k < numins && k < count; ++k) {
+        meter_channel& channel = channels[k];
+        const double vector_max = vector_peak(ins[k], sampleframes);
+        const meter_levels before{load_shared(channel.amplitude), load_shared(channel.peak),
+                                  load_shared(channel.hold_samples)};
+        const meter_levels after = measure_vector(before, vector_max, sampleframes, hold_length);
+        store_shared(channel.amplitude, after.amplitude);
+        store_shared(channel.peak, after.peak);
+        store_shared(channel.hold_samples, after.hold_samples);
+    }
+
+    if (load_shared(x->kick_pending) != 0) {
+        store_shared(x->kick_pending, int32_t{0});
+        clock_delay(load_shared(x->report_clock), 0);
+    }
+}
+
+/* -------------------------------------------------------- number input */
+
+void meter_float(meter_object* x, double value) {
+    meter_channel& channel = load_shared(x->channels)[0];
+    const bool new_peak =
+        is_new_peak(value, load_shared(channel.peak), load_shared(channel.hold_samples));
+    // Shown as given: no clamping.
+    store_shared(channel.amplitude, value);
+    if (new_peak) {
+        store_shared(channel.peak, value);
+        store_shared(channel.hold_samples, meter_hold_length(load_shared(x->samplerate)));
+    }
+    outlet_int(x->int_outlet, 0);
+    outlet_float(x->float_outlet, value);
+    jbox_redraw(&x->box_header);
+    if (new_peak) {
+        clock_delay(x->hold_clock, meter_hold_tick_ms);
+    }
+}
+
+void meter_int(meter_object* x, int64_t value) {
+    meter_float(x, static_cast<double>(static_cast<int32_t>(value)));
+}
+
+void meter_db(meter_object* x, double db) { meter_float(x, db_to_amplitude(db)); }
