@@ -70,6 +70,8 @@ struct meter_channel {
 
 // The instance record. Every attribute value is the field of the same name;
 // the host reaches attribute fields by offset.
+inline constexpr int meter_retired_block_slots = 32;
+
 struct meter_object {
     pvk_signal_box box_header;  // the host's box; must be first
     uint8_t active;
@@ -102,11 +104,17 @@ struct meter_object {
     pvk_rgba hotcolor;
     pvk_rgba overloadcolor;
     pvk_outlet* float_outlet;  // left: the level
-    meter_channel* channels;   // channel_count records, owned
-    int32_t channel_count;     // at least 1
+    meter_channel* channels;   // channel_capacity records, owned; channel_count in use
+    int32_t channel_count;     // at least 1, never more than channel_capacity
     pvk_outlet* int_outlet;    // right: the channel number
     double level;              // linear amplitude of channel 0 at its last report
     uint8_t drawpeakhold;
+    // Paints and ticks may still read a block the set-up has replaced, so a
+    // replaced block is kept until the box is freed. The block only grows, at
+    // least doubling each time, so a handful of slots holds every block a
+    // box can have had.
+    int32_t channel_capacity;
+    meter_channel* retired_channels[meter_retired_block_slots];
 };
 
 // The host treats the record as a box: plain layout, its box header first.
@@ -127,6 +135,23 @@ inline T load_shared(const T& field) {
 template <typename T>
 inline void store_shared(T& field, T value) {
     std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
+// The set-up publishes a grown block before the count that needs it, and a
+// reader takes the count before the block: whatever a paint or tick reads,
+// the block holds at least the count it read.
+struct meter_channel_view {
+    meter_channel* records;
+    int32_t count;
+};
+
+inline meter_channel_view meter_read_channels(const meter_object* x) {
+    const int32_t count = std::atomic_ref<int32_t>(const_cast<int32_t&>(x->channel_count))
+                              .load(std::memory_order_acquire);
+    meter_channel* records =
+        std::atomic_ref<meter_channel*>(const_cast<meter_channel*&>(x->channels))
+            .load(std::memory_order_acquire);
+    return {records, count};
 }
 
 // Sets every field of the record to 0, each whole, since ticks and painters

@@ -242,7 +242,7 @@ pvk_err meter_set_mode(meter_object* x, pvk_object* /*attr*/, int64_t argc, pvk_
     store_shared(x->report_clock, mode == mode_decibel ? x->db_clock : x->linear_clock);
     enable_mode_attributes(x, mode);
     if (sys_getdspobjdspstate(&x->box_header.header) != 0) {
-        clock_delay(load_shared(x->report_clock), load_shared(x->interval));
+        clock_delay(load_shared(x->report_clock), clamp_report_interval(load_shared(x->interval)));
     }
     return 0;
 }

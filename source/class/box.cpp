@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/geometry.h"
+#include "core/levels.h"
 #include "meter.h"
 
 namespace {
@@ -35,6 +36,9 @@ void release_instance(meter_object* x) {
     destroy_clock(x->hold_clock);
     // Null when creation ran out of memory; the host ignores a null block.
     sysmem_freeptr(x->channels);
+    for (meter_channel* retired : x->retired_channels) {
+        sysmem_freeptr(retired);
+    }
     jbox_free(&x->box_header);
 }
 
@@ -75,7 +79,11 @@ meter_object* meter_new(pvk_symbol* /*name*/, int16_t argc, pvk_atom* argv) {
 
     x->samplerate = static_cast<double>(sys_getsr());
 
+    for (meter_channel*& retired : x->retired_channels) {
+        retired = nullptr;
+    }
     x->channel_count = 1;
+    x->channel_capacity = 1;
     x->channels = static_cast<meter_channel*>(sysmem_newptr(sizeof(meter_channel)));
     if (x->channels == nullptr) {
         // Every other part indexes the array unchecked: no instance without
@@ -87,6 +95,9 @@ meter_object* meter_new(pvk_symbol* /*name*/, int16_t argc, pvk_atom* argv) {
     x->level = 0.0;
 
     attr_dictionary_process(x, d);
+    // A saved value the filters never saw (an empty one, or none with the
+    // defaults left out) must not leave the report tick without a pause.
+    x->interval = clamp_report_interval(x->interval);
     jbox_ready(&x->box_header);
     x->in_oksize = 0;
     return x;

@@ -108,3 +108,10 @@ bool channel_changed_linear(const meter_report_levels& levels, double threshold_
 double clamp_display_range_low(double db) { return clamp_above(db, -116.0, -12.0); }
 
 double clamp_display_range_high(double db) { return clamp_above(db, 3.0, 32.0); }
+
+int32_t clamp_report_interval(int32_t ms) {
+    if (ms < 10) {
+        return 10;
+    }
+    return ms > 2000 ? 2000 : ms;
+}

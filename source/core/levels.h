@@ -103,3 +103,8 @@ bool channel_changed_linear(const meter_report_levels& levels, double threshold_
 double clamp_display_range_low(double db);
 // The high end, held within 3 to 32 (not-a-number gives 3).
 double clamp_display_range_high(double db);
+
+// Milliseconds between level reports, held within 10 to 2000: a saved box
+// may leave the field unset, and a report tick due at once would reschedule
+// itself at the same time forever.
+int32_t clamp_report_interval(int32_t ms);

@@ -19,9 +19,13 @@ struct channel_reading {
 };
 
 meter_paint_inputs read_paint_inputs(const meter_object* x) {
-    return {load_shared(x->channels),          load_shared(x->channel_count),
-            load_shared(x->clip_size),         load_shared(x->active) != 0,
-            load_shared(x->drawpeakhold) != 0, load_shared(x->display_range[0]),
+    const meter_channel_view channels = meter_read_channels(x);
+    return {channels.records,
+            channels.count,
+            load_shared(x->clip_size),
+            load_shared(x->active) != 0,
+            load_shared(x->drawpeakhold) != 0,
+            load_shared(x->display_range[0]),
             load_shared(x->display_range[1])};
 }
 

@@ -256,8 +256,8 @@ PVK_CORE pvk_err class_attr_dynamiccolor_init(pvk_class* c, pvk_symbol* attrname
 /* Copy an object (attributes: with all their properties); caller owns it. */
 PVK_CORE pvk_object* object_clone(pvk_object* o);
 /* main, during start-up and inside "dsp64": send a message by name to a
- * host object with up to eight pointer-sized arguments; answers the message's result, or null when it has none.
- * Attribute objects answer "gettype" and "getname" (symbols), "setmethod"
+ * host object with up to eight pointer-sized arguments; answers the message's result, or null when
+ * it has none. Attribute objects answer "gettype" and "getname" (symbols), "setmethod"
  * ("get"/"set", routine) and "setname" (symbol); the audio chain answers
  * "getnuminputchannels" (object, inlet index) with a channel count. */
 PVK_CORE void* object_method_imp(void* x, pvk_symbol* s, void* p1, void* p2, void* p3, void* p4,

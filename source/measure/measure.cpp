@@ -1,6 +1,7 @@
 // Measuring: the chain set-up that sizes the channel array, the perform
 // routine that measures each signal vector, and the numbers that arrive at
 // the inlet in place of a signal.
+#include <atomic>
 #include <cstdint>
 
 #include "core/levels.h"
@@ -21,21 +22,42 @@ int32_t arriving_channel_count(meter_object* x, pvk_object* chain) {
 /* ----------------------------------------------------------- chain set-up */
 
 void meter_resize_channels(meter_object* x, int32_t count) {
-    const int64_t bytes = int64_t{count} * static_cast<int64_t>(sizeof(meter_channel));
-    meter_channel* old_block = load_shared(x->channels);
-    void* block = old_block == nullptr ? sysmem_newptr(bytes) : sysmem_resizeptr(old_block, bytes);
-    if (block != nullptr) {
-        store_shared(x->channels, static_cast<meter_channel*>(block));
-        store_shared(x->channel_count, count);
+    meter_channel* block = load_shared(x->channels);
+    int32_t capacity = load_shared(x->channel_capacity);
+    if (count > capacity) {
+        // A fresh block rather than a resize: a paint or tick may still be
+        // reading the old one, which is kept until the box is freed. Doubling
+        // bounds how many blocks a box ever keeps.
+        const int32_t doubled = capacity > INT32_MAX / 2 ? INT32_MAX : capacity * 2;
+        const int32_t wanted = count > doubled ? count : doubled;
+        int slot = 0;
+        while (slot < meter_retired_block_slots && x->retired_channels[slot] != nullptr) {
+            ++slot;
+        }
+        void* grown = nullptr;
+        if (slot < meter_retired_block_slots) {
+            grown = sysmem_newptr(int64_t{wanted} * static_cast<int64_t>(sizeof(meter_channel)));
+        }
+        if (grown != nullptr) {
+            auto* records = static_cast<meter_channel*>(grown);
+            for (int32_t k = 0; k < wanted; ++k) {
+                meter_clear_channel(records[k]);
+            }
+            x->retired_channels[slot] = block;
+            std::atomic_ref<meter_channel*>(x->channels).store(records, std::memory_order_release);
+            store_shared(x->channel_capacity, wanted);
+            block = records;
+            capacity = wanted;
+        }
     }
-    // Refused or not, the set-up starts from cleared records: every other part
-    // indexes the array unchecked, so the old block and count stay when the
-    // allocator refuses.
-    meter_channel* records = load_shared(x->channels);
-    const int32_t kept = load_shared(x->channel_count);
+    // Refused or not, the set-up starts from cleared records. When the
+    // allocator refuses to grow the block, the old count stays: every other
+    // part indexes the array unchecked.
+    const int32_t kept = count <= capacity ? count : load_shared(x->channel_count);
     for (int32_t k = 0; k < kept; ++k) {
-        meter_clear_channel(records[k]);
+        meter_clear_channel(block[k]);
     }
+    std::atomic_ref<int32_t>(x->channel_count).store(kept, std::memory_order_release);
     store_shared(x->level, 0.0);
 }
 
@@ -74,8 +96,9 @@ void meter_perform64(pvk_object* object, pvk_object* /*chain*/, double** ins, in
     // The object is the box header at the start of the record.
     auto* x = reinterpret_cast<meter_object*>(object);
     // The chain set-up, the only writer of these two, never runs meanwhile.
-    meter_channel* channels = load_shared(x->channels);
-    const int64_t count = load_shared(x->channel_count);
+    const meter_channel_view view = meter_read_channels(x);
+    meter_channel* channels = view.records;
+    const int64_t count = view.count;
     const int32_t hold_length = meter_hold_length(load_shared(x->samplerate));
 
     for (int64_t k = 0; k < numins && k < count; ++k) {

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Record k of the array as it stands now: the set-up may have moved it.
-meter_channel& channel_at(meter_object* x, int32_t k) { return load_shared(x->channels)[k]; }
-
 // A whole-field copy of a record's levels for the threshold test; amplitude
 // and peak may come from different vectors, which at worst delays a report.
 meter_report_levels snapshot(const meter_channel& channel) {
@@ -38,7 +35,7 @@ void publish_level(meter_object* x, double amplitude) {
 // Reports go on only while the host runs audio for the box.
 void reschedule_while_audio_on(meter_object* x) {
     if (sys_getdspobjdspstate(&x->box_header.header) != 0) {
-        clock_delay(load_shared(x->report_clock), load_shared(x->interval));
+        clock_delay(load_shared(x->report_clock), clamp_report_interval(load_shared(x->interval)));
     }
 }
 
@@ -70,13 +67,17 @@ void meter_db_tick(meter_object* x) {
         return;
     }
     bool redraw_requested = false;
-    for (int32_t k = 0; k < load_shared(x->channel_count); ++k) {
-        if (!channel_changed_db(snapshot(channel_at(x, k)), load_shared(x->threshold_db))) {
+    // One reading of the array for the whole tick: a set-up meanwhile may
+    // replace it, but the block read stays valid and holds the count read.
+    const meter_channel_view channels = meter_read_channels(x);
+    for (int32_t k = 0; k < channels.count; ++k) {
+        meter_channel& channel = channels.records[k];
+        if (!channel_changed_db(snapshot(channel), load_shared(x->threshold_db))) {
             continue;
         }
-        const double amplitude = load_shared(channel_at(x, k).amplitude);
-        store_shared(channel_at(x, k).reported_peak, load_shared(channel_at(x, k).peak));
-        store_shared(channel_at(x, k).reported_amplitude, amplitude);
+        const double amplitude = load_shared(channel.amplitude);
+        store_shared(channel.reported_peak, load_shared(channel.peak));
+        store_shared(channel.reported_amplitude, amplitude);
         if (k == 0) {
             publish_level(x, amplitude);
         }
@@ -92,12 +93,13 @@ void meter_linear_tick(meter_object* x) {
         return;
     }
     bool redraw_requested = false;
-    for (int32_t k = 0; k < load_shared(x->channel_count); ++k) {
-        const meter_report_levels seen = snapshot(channel_at(x, k));
+    const meter_channel_view channels = meter_read_channels(x);
+    for (int32_t k = 0; k < channels.count; ++k) {
+        meter_channel& channel = channels.records[k];
+        const meter_report_levels seen = snapshot(channel);
         if (!channel_changed_linear(seen, load_shared(x->threshold_linear))) {
             continue;
         }
-        meter_channel& channel = channel_at(x, k);
         double amplitude = load_shared(channel.amplitude);
         if (!(amplitude >= meter_silence_floor)) {
             amplitude = 0.0;
@@ -126,8 +128,9 @@ void meter_hold_tick(meter_object* x) {
     }
     bool rescheduled = false;
     bool redraw_requested = false;
-    for (int32_t k = 0; k < load_shared(x->channel_count); ++k) {
-        meter_channel& channel = load_shared(x->channels)[k];
+    const meter_channel_view channels = meter_read_channels(x);
+    for (int32_t k = 0; k < channels.count; ++k) {
+        meter_channel& channel = channels.records[k];
         const int32_t hold =
             hold_countdown(load_shared(channel.hold_samples), load_shared(x->samplerate));
         store_shared(channel.hold_samples, hold);

@@ -52,7 +52,9 @@ TEST(BoxCreation, ClassDefaultsFillWhatTheSavedDictionaryDoesNotName) {
          {-70, 6},
          {3, 4, 20, 60},
          true},
-        // Only what is saved reaches the record; the rest stays zero.
+        // Only what is saved reaches the record; the rest stays zero, but
+        // for the interval, which creation holds within 10 to 2000 so the
+        // report tick always pauses.
         {"one saved value, no defaults",
          {{"interval", {long_atom(50)}}},
          false,
@@ -61,7 +63,7 @@ TEST(BoxCreation, ClassDefaultsFillWhatTheSavedDictionaryDoesNotName) {
          {0, 0},
          {0, 0, 5, 100},
          false},
-        {"empty, no defaults", {}, false, {0}, {0}, {0, 0}, {0, 0, 5, 100}, false},
+        {"empty, no defaults", {}, false, {10}, {0}, {0, 0}, {0, 0, 5, 100}, false},
     };
     for (const DefaultsCase& c : cases) {
         SCOPED_TRACE(c.what);

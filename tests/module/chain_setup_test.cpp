@@ -130,17 +130,20 @@ TEST(ChainSetup, StoppingAudioWithoutASetUpFreezesTheRecords) {
 }
 
 TEST(ChainSetup, ARefusedAllocationKeepsTheBlockAndItsCount) {
+    // Only growing past the block allocates: fewer channels use the same
+    // block, so a refusing allocator does not matter then.
     struct Case {
         const char* what;
         int64_t before;
         int64_t answer;
         bool connected;
+        int32_t count_after;
     };
     const Case cases[] = {
-        {"growing with a signal", 2, 8, true},
-        {"shrinking with a signal", 6, 3, true},
-        {"no signal", 3, 3, false},
-        {"no signal at one record", 1, 1, false},
+        {"growing with a signal", 2, 8, true, 2},
+        {"shrinking with a signal", 6, 3, true, 3},
+        {"no signal", 3, 3, false, 1},
+        {"no signal at one record", 1, 1, false, 1},
     };
     for (const Case& c : cases) {
         auto box = make_box();
@@ -153,7 +156,7 @@ TEST(ChainSetup, ARefusedAllocationKeepsTheBlockAndItsCount) {
         box->dsp(c.answer, 44100.0, 64, c.connected);
         minihost::fail_host_allocations_after(-1);
         EXPECT_EQ(x.channels, block) << c.what;
-        EXPECT_EQ(x.channel_count, c.before) << c.what;
+        EXPECT_EQ(x.channel_count, c.count_after) << c.what;
         // The set-up still starts from cleared records.
         EXPECT_TRUE(all_cleared(x)) << c.what;
         EXPECT_EQ(x.level, 0.0) << c.what;
@@ -168,6 +171,32 @@ TEST(ChainSetup, ARefusedAllocationKeepsTheBlockAndItsCount) {
             }
         }
     }
+}
+
+TEST(ChainSetup, AReplacedBlockStaysReadableUntilTheBoxIsFreed) {
+    // A paint or tick that read the block before a set-up may still be
+    // reading it: growing takes a new block and keeps the old one, and the
+    // count a reader sees never runs past the block it sees.
+    auto box = make_box();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->dsp(2, 44100.0, 64, true));
+    meter_object& x = record_of(*box);
+    meter_channel* first = x.channels;
+    fill_records(x);
+    ASSERT_TRUE(box->dsp(64, 44100.0, 64, true));
+    EXPECT_NE(x.channels, first);
+    EXPECT_GE(x.channel_capacity, 64);
+    // The old block is still the host's, with its records as they were (the
+    // sanitizer build sees a read of a freed block).
+    EXPECT_EQ(first[1].amplitude, 0.5);
+    meter_channel* grown = x.channels;
+    fill_records(x);
+    ASSERT_TRUE(box->dsp(1, 44100.0, 64, true));
+    EXPECT_EQ(x.channel_count, 1);
+    ASSERT_TRUE(box->dsp(64, 44100.0, 64, true));
+    // Back within the block: no new block, and the records are cleared.
+    EXPECT_EQ(x.channels, grown);
+    EXPECT_TRUE(all_cleared(x));
 }
 
 }  // namespace

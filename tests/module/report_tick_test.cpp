@@ -240,4 +240,25 @@ TEST(ReportTicks, ANewIntervalSpacesTheTicksFromTheOneAlreadyDue) {
     EXPECT_NEAR(reports[0].level, amplitude_to_db(1.5), 0.005);
 }
 
+TEST(ReportTicks, AnIntervalLeftUnsetAtCreationIsHeldAtItsLowestBound) {
+    // An empty saved value never reaches the clip filter; a tick rescheduled
+    // 0 ms later would run again at the same time without end.
+    for (const bool defaults : {true, false}) {
+        const minihost::Dictionary saved = {{"interval", {}}};
+        auto box = meter_test::make_box(saved, defaults);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(meter_test::get(*box, "interval"), std::vector<double>{10}) << defaults;
+        ASSERT_TRUE(box->dsp(1, 44100.0, 64, true));
+        meter_test::EventLog log;
+        perform_levels(*box, {0.5});
+        minihost::advance(0);
+        EXPECT_EQ(meter_test::outlet_reports(log.take()).size(), 1u) << defaults;
+        perform_levels(*box, {0.9});
+        minihost::advance(9);
+        EXPECT_TRUE(log.take().empty()) << defaults;
+        minihost::advance(1);
+        EXPECT_EQ(meter_test::outlet_reports(log.take()).size(), 1u) << defaults;
+    }
+}
+
 }  // namespace
