@@ -3,27 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string_view>
-#include <unordered_map>
 
 #include "class_record.hpp"
 #include "field_access.hpp"
 #include "host_box.hpp"
+#include "host_calls.hpp"
 #include "names.hpp"
+#include "object_table.hpp"
 
 namespace minihost::detail {
 namespace {
-
-struct AttributeRegistry {
-    std::mutex mutex;
-    std::unordered_map<const void*, std::unique_ptr<Attribute>> attributes;
-};
-
-AttributeRegistry& registry() {
-    static auto* instance = new AttributeRegistry;
-    return *instance;
-}
 
 // How a field-backed attribute stores one value.
 enum class FieldKind { unsigned_byte, int32, float64, symbol, unsupported };
@@ -61,11 +51,9 @@ int64_t field_width(FieldKind kind) {
     return 0;
 }
 
-// The record of the attribute's class, checked to hold the attribute's fields.
-bool field_in_record(const void* record, const Attribute& attr, FieldKind kind) {
-    std::optional<RecordInfo> info = record_info(record);
-    if (!info || attr.owner == nullptr || info->cls != attr.owner ||
-        kind == FieldKind::unsupported) {
+// A record of the attribute's class, checked to hold the attribute's fields.
+bool field_in_record(const RecordInfo& info, const Attribute& attr, FieldKind kind) {
+    if (attr.owner == nullptr || info.cls != attr.owner || kind == FieldKind::unsupported) {
         return false;
     }
     const int64_t end = attr.offset + attr.size * field_width(kind);
@@ -82,33 +70,36 @@ int64_t count_in_use(const void* record, const Attribute& attr) {
     return std::clamp<int64_t>(count, 0, attr.size);
 }
 
-pvk_err read_field(const void* record, const Attribute& attr, Atoms& out) {
+pvk_atom symbol_value(pvk_symbol* s) {
+    pvk_atom a{};
+    a.type = PVK_ARG_SYMBOL;
+    a.value.s = s != nullptr ? s : gensym("");
+    return a;
+}
+
+// Hands each value of a field to put(atom), in order.
+template <typename Put>
+pvk_err read_field(const void* record, const RecordInfo& info, const Attribute& attr, Put&& put) {
     const FieldKind kind = field_kind(attr);
-    if (!field_in_record(record, attr, kind)) {
+    if (!field_in_record(info, attr, kind)) {
         return PVK_ERR_INVALID_PTR;
     }
-    out.clear();
     const int64_t width = field_width(kind);
     for (int64_t i = 0, n = count_in_use(record, attr); i < n; ++i) {
         const int64_t at = attr.offset + i * width;
         switch (kind) {
             case FieldKind::unsigned_byte:
-                out.push_back(long_atom(load_field<uint8_t>(record, at)));
+                put(long_atom(load_field<uint8_t>(record, at)));
                 break;
             case FieldKind::int32:
-                out.push_back(long_atom(load_field<int32_t>(record, at)));
+                put(long_atom(load_field<int32_t>(record, at)));
                 break;
             case FieldKind::float64:
-                out.push_back(float_atom(load_field<double>(record, at)));
+                put(float_atom(load_field<double>(record, at)));
                 break;
-            case FieldKind::symbol: {
-                pvk_symbol* s = load_field<pvk_symbol*>(record, at);
-                pvk_atom a{};
-                a.type = PVK_ARG_SYMBOL;
-                a.value.s = s != nullptr ? s : gensym("");
-                out.push_back(a);
+            case FieldKind::symbol:
+                put(symbol_value(load_field<pvk_symbol*>(record, at)));
                 break;
-            }
             case FieldKind::unsupported:
                 break;
         }
@@ -116,9 +107,9 @@ pvk_err read_field(const void* record, const Attribute& attr, Atoms& out) {
     return PVK_ERR_NONE;
 }
 
-pvk_err write_field(void* record, const Attribute& attr, const Atoms& in) {
+pvk_err write_field(void* record, const RecordInfo& info, const Attribute& attr, const Atoms& in) {
     const FieldKind kind = field_kind(attr);
-    if (!field_in_record(record, attr, kind)) {
+    if (!field_in_record(info, attr, kind)) {
         return PVK_ERR_INVALID_PTR;
     }
     const int64_t width = field_width(kind);
@@ -155,26 +146,74 @@ View rect_view(const Attribute& attr) {
     return attr.storage == AttributeStorage::patching_rect ? View::patching : View::presentation;
 }
 
-pvk_err read_host_value(const void* record, const Attribute& attr, Atoms& out) {
+using GetAccessor = pvk_err (*)(void*, pvk_object*, int64_t*, pvk_atom**);
+using SetAccessor = pvk_err (*)(void*, pvk_object*, int64_t, pvk_atom*);
+
+// Hands each value of the attribute to put(atom), in order: through the get
+// accessor, or the host's own getter.
+template <typename Put>
+pvk_err read_values(void* record, const RecordInfo& info, const Attribute& attr, Put&& put) {
+    if (attr.getter != nullptr) {
+        // The accessor fills a block from the host allocator, which the host
+        // releases after copying.
+        int64_t argc = 0;
+        pvk_atom* argv = nullptr;
+        auto get = reinterpret_cast<GetAccessor>(attr.getter);
+        const pvk_err result = get(record, const_cast<pvk_object*>(&attr.header), &argc, &argv);
+        for (int64_t i = 0; argv != nullptr && i < argc; ++i) {
+            put(argv[i]);
+        }
+        if (argv != nullptr) {
+            free_block(argv);
+        }
+        return result;
+    }
     switch (attr.storage) {
         case AttributeStorage::field:
-            return read_field(record, attr, out);
+            return read_field(record, info, attr, put);
         case AttributeStorage::patching_rect:
-        case AttributeStorage::presentation_rect:
-            if (HostBox* box = box_of(record)) {
-                out = rect_atoms(box_rect(*box, rect_view(attr)));
-                return PVK_ERR_NONE;
+        case AttributeStorage::presentation_rect: {
+            if (info.box == nullptr) {
+                return PVK_ERR_INVALID_PTR;
             }
-            return PVK_ERR_INVALID_PTR;
+            const pvk_rect r = box_rect(*info.box, rect_view(attr));
+            for (double v : {r.x, r.y, r.width, r.height}) {
+                put(float_atom(v));
+            }
+            return PVK_ERR_NONE;
+        }
         case AttributeStorage::value:
-            out = attr.value;
+            for (const pvk_atom& a : attr.value) {
+                put(a);
+            }
             return PVK_ERR_NONE;
     }
     return PVK_ERR_GENERIC;
 }
 
-using GetAccessor = pvk_err (*)(void*, pvk_object*, int64_t*, pvk_atom**);
-using SetAccessor = pvk_err (*)(void*, pvk_object*, int64_t, pvk_atom*);
+pvk_err store(void* record, const RecordInfo& info, const Attribute& attr, const Atoms& in) {
+    switch (attr.storage) {
+        case AttributeStorage::field:
+            return write_field(record, info, attr, in);
+        case AttributeStorage::patching_rect:
+        case AttributeStorage::presentation_rect: {
+            if (info.box == nullptr) {
+                return PVK_ERR_INVALID_PTR;
+            }
+            // Values given replace the rectangle's first ones; the rest stay.
+            pvk_rect r = box_rect(*info.box, rect_view(attr));
+            double* parts[] = {&r.x, &r.y, &r.width, &r.height};
+            for (size_t i = 0; i < 4 && i < in.size(); ++i) {
+                *parts[i] = atom_getfloat(&in[i]);
+            }
+            set_box_rect(*info.box, rect_view(attr), r);
+            return PVK_ERR_NONE;
+        }
+        case AttributeStorage::value:
+            return PVK_ERR_GENERIC;  // free-standing values are fixed when made
+    }
+    return PVK_ERR_GENERIC;
+}
 
 double clipped(double v, const ClipFilter& clip) {
     if (std::isnan(v)) {
@@ -193,60 +232,39 @@ double clipped(double v, const ClipFilter& clip) {
 }  // namespace
 
 pvk_err attribute_store(void* record, const Attribute& attr, const Atoms& in) {
-    switch (attr.storage) {
-        case AttributeStorage::field:
-            return write_field(record, attr, in);
-        case AttributeStorage::patching_rect:
-        case AttributeStorage::presentation_rect: {
-            HostBox* box = box_of(record);
-            if (box == nullptr) {
-                return PVK_ERR_INVALID_PTR;
-            }
-            // Values given replace the rectangle's first ones; the rest stay.
-            pvk_rect r = box_rect(*box, rect_view(attr));
-            double* parts[] = {&r.x, &r.y, &r.width, &r.height};
-            for (size_t i = 0; i < 4 && i < in.size(); ++i) {
-                *parts[i] = atom_getfloat(&in[i]);
-            }
-            set_box_rect(*box, rect_view(attr), r);
-            return PVK_ERR_NONE;
-        }
-        case AttributeStorage::value:
-            return PVK_ERR_GENERIC;  // free-standing values are fixed when made
+    std::optional<RecordInfo> info = record_info(record);
+    if (!info) {
+        return PVK_ERR_INVALID_PTR;
     }
-    return PVK_ERR_GENERIC;
+    return store(record, *info, attr, in);
 }
 
 Attribute* make_attribute(const Attribute& prototype) {
-    auto attr = std::make_unique<Attribute>(prototype);
-    attr->header = pvk_object{};
-    attr->owner = nullptr;
-    Attribute* made = attr.get();
-    AttributeRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.attributes.emplace(&made->header, std::move(attr));
+    auto* made = new Attribute(prototype);
+    made->header = pvk_object{};
+    made->owner = nullptr;
+    objects().add(&made->header, ObjectKind::attribute, made);
     return made;
 }
 
 Attribute* attribute_from(const void* object) {
-    if (object == nullptr) {
-        return nullptr;
-    }
-    AttributeRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto found = r.attributes.find(object);
-    return found == r.attributes.end() ? nullptr : found->second.get();
+    return find_object<Attribute>(object, ObjectKind::attribute);
 }
 
 bool free_attribute(const void* object) {
-    AttributeRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto found = r.attributes.find(object);
-    if (found == r.attributes.end() || found->second->owner != nullptr) {
-        return false;
-    }
-    r.attributes.erase(found);
-    return true;
+    std::unique_ptr<Attribute> freed(objects().with([&](ObjectTable::Map& map) -> Attribute* {
+        auto found = map.find(object);
+        if (found == map.end() || found->second.kind != ObjectKind::attribute) {
+            return nullptr;
+        }
+        auto* attr = static_cast<Attribute*>(found->second.object);
+        if (attr->owner != nullptr) {
+            return nullptr;
+        }
+        map.erase(found);
+        return attr;
+    }));
+    return freed != nullptr;
 }
 
 void set_property(Attribute& attr, pvk_symbol* name, pvk_symbol* type, Atoms value) {
@@ -295,34 +313,34 @@ void apply_filters(const Attribute& attr, Atoms& values) {
 }
 
 pvk_err attribute_get(void* record, const Attribute& attr, Atoms& out) {
-    if (attr.getter == nullptr) {
-        return read_host_value(record, attr, out);
-    }
-    if (!record_info(record)) {
+    std::optional<RecordInfo> info = record_info(record);
+    if (!info) {
         return PVK_ERR_INVALID_PTR;
     }
-    // The accessor fills a block from the host allocator, which the host
-    // releases after copying.
-    int64_t argc = 0;
-    pvk_atom* argv = nullptr;
-    auto get = reinterpret_cast<GetAccessor>(attr.getter);
-    const pvk_err result = get(record, const_cast<pvk_object*>(&attr.header), &argc, &argv);
     out.clear();
-    if (argv != nullptr && argc > 0) {
-        out.assign(argv, argv + argc);
-    }
-    sysmem_freeptr(argv);
-    return result;
+    return read_values(record, *info, attr, [&](const pvk_atom& a) { out.push_back(a); });
+}
+
+pvk_err attribute_get_into(void* record, const RecordInfo& info, const Attribute& attr,
+                           pvk_atom* out, int64_t capacity, int64_t& count) {
+    count = 0;
+    return read_values(record, info, attr, [&](const pvk_atom& a) {
+        if (count < capacity) {
+            out[count] = a;
+        }
+        ++count;
+    });
 }
 
 pvk_err attribute_set(void* record, const Attribute& attr, const Atoms& in) {
+    std::optional<RecordInfo> info = record_info(record);
+    if (!info) {
+        return PVK_ERR_INVALID_PTR;
+    }
     Atoms values = in;
     apply_filters(attr, values);
     if (attr.setter == nullptr) {
-        return attribute_store(record, attr, values);
-    }
-    if (!record_info(record)) {
-        return PVK_ERR_INVALID_PTR;
+        return store(record, *info, attr, values);
     }
     auto set = reinterpret_cast<SetAccessor>(attr.setter);
     return set(record, const_cast<pvk_object*>(&attr.header), static_cast<int64_t>(values.size()),

@@ -12,6 +12,7 @@
 namespace minihost::detail {
 
 struct ClassRecord;
+struct RecordInfo;
 
 // Where an attribute's value lives.
 enum class AttributeStorage {
@@ -73,6 +74,11 @@ void apply_filters(const Attribute& attr, Atoms& values);
 
 // The value through the get accessor, or the host's own getter.
 pvk_err attribute_get(void* record, const Attribute& attr, Atoms& out);
+// The same into `capacity` atoms at `out`, without allocating: `count` is
+// the number of values the attribute has, which may exceed `capacity`.
+// `info` is what the host knows of `record`.
+pvk_err attribute_get_into(void* record, const RecordInfo& info, const Attribute& attr,
+                           pvk_atom* out, int64_t capacity, int64_t& count);
 // The host's own store, without filters or accessor: what a set accessor
 // of the host (the colour setter) writes through.
 pvk_err attribute_store(void* record, const Attribute& attr, const Atoms& in);

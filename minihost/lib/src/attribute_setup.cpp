@@ -5,6 +5,7 @@
 
 #include "attribute.hpp"
 #include "class_record.hpp"
+#include "host_calls.hpp"
 #include "names.hpp"
 #include "value_text.hpp"
 
@@ -41,12 +42,18 @@ pvk_symbol* property_type(const Attribute& attr, std::string_view property, pvk_
     return gensym("atom");
 }
 
-Attribute* named_class_attribute(pvk_class* c, const char* attrname) {
-    ClassRecord* record = class_from(c);
-    if (record == nullptr || !has_text(attrname)) {
+// The class's attribute of that name; null, with `call` refused, when there is
+// none.
+Attribute* named_class_attribute(const char* call, pvk_class* c, const char* attrname) {
+    ClassRecord* record = class_for(call, c);
+    if (record == nullptr) {
         return nullptr;
     }
-    return find_attribute(*record, gensym(attrname));
+    Attribute* attr = has_text(attrname) ? find_attribute(*record, gensym(attrname)) : nullptr;
+    if (attr == nullptr) {
+        refuse(call, "unknown attribute " + quoted(attrname != nullptr ? attrname : ""));
+    }
+    return attr;
 }
 
 bool known_format(std::string_view format) {
@@ -81,10 +88,12 @@ pvk_object* attr_offset_array_new(const char* name, pvk_symbol* type, int64_t si
 
 pvk_err class_attr_addattr_parse(pvk_class* c, const char* attrname, const char* propname,
                                  pvk_symbol* type, int64_t /*flags*/, const char* text) {
+    const char* call = "class_attr_addattr_parse";
     if (!has_text(propname) || text == nullptr) {
+        refuse(call, text == nullptr ? "no text" : "no property name");
         return PVK_ERR_INVALID_PTR;
     }
-    Attribute* attr = named_class_attribute(c, attrname);
+    Attribute* attr = named_class_attribute(call, c, attrname);
     if (attr == nullptr) {
         return PVK_ERR_NOT_FOUND;
     }
@@ -95,16 +104,19 @@ pvk_err class_attr_addattr_parse(pvk_class* c, const char* attrname, const char*
 
 pvk_err class_attr_addattr_format(pvk_class* c, const char* attrname, const char* propname,
                                   pvk_symbol* type, int64_t /*flags*/, const char* format, ...) {
+    const char* call = "class_attr_addattr_format";
     if (!has_text(propname) || format == nullptr) {
+        refuse(call, format == nullptr ? "no format" : "no property name");
         return PVK_ERR_INVALID_PTR;
     }
-    Attribute* attr = named_class_attribute(c, attrname);
+    Attribute* attr = named_class_attribute(call, c, attrname);
     if (attr == nullptr) {
         return PVK_ERR_NOT_FOUND;
     }
     // Checked whole before any value is read: an unknown letter would read
     // the arguments as the wrong types.
     if (!known_format(format)) {
+        refuse(call, "unknown format " + quoted(format));
         return PVK_ERR_GENERIC;
     }
     minihost::Atoms values;
@@ -127,6 +139,7 @@ pvk_err class_attr_addattr_format(pvk_class* c, const char* attrname, const char
     }
     va_end(args);
     if (!complete) {
+        refuse(call, "a null symbol among the values");
         return PVK_ERR_INVALID_PTR;
     }
     set_property(*attr, gensym(propname), property_type(*attr, propname, type), std::move(values));
@@ -149,7 +162,8 @@ pvk_object* attribute_new_parse(const char* name, pvk_symbol* type, int64_t /*fl
 
 pvk_err attr_addfilter_clip(pvk_object* attr, double min, double max, int64_t usemin,
                             int64_t usemax) {
-    Attribute* a = attribute_from(attr);
+    const char* call = "attr_addfilter_clip";
+    Attribute* a = object_for<Attribute>(call, attr, ObjectKind::attribute, "an attribute");
     if (a == nullptr) {
         return PVK_ERR_INVALID_PTR;
     }
@@ -157,7 +171,8 @@ pvk_err attr_addfilter_clip(pvk_object* attr, double min, double max, int64_t us
     const bool use_max = usemax != 0;
     if ((use_min && std::isnan(min)) || (use_max && std::isnan(max)) ||
         (use_min && use_max && min > max)) {
-        return PVK_ERR_GENERIC;  // no value could pass such bounds
+        refuse(call, "no value could pass such bounds");
+        return PVK_ERR_GENERIC;
     }
     a->clip = ClipFilter{min, max, use_min, use_max};
     return PVK_ERR_NONE;

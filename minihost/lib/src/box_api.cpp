@@ -152,7 +152,7 @@ bool Box::get_attr(const std::string& name, Atoms& value, std::string& error) {
 
 bool Box::attr_disabled(const std::string& name) const {
     const pvk_symbol* s = gensym(name.c_str());
-    std::lock_guard lock(state_->box->attributes);
+    std::lock_guard lock(state_->box->state);
     return state_->box->disabled.count(s) != 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "box_state.hpp"
 #include "chain_object.hpp"
+#include "host_calls.hpp"
 
 namespace minihost {
 namespace {
@@ -59,6 +60,7 @@ bool Box::perform(double** inputs, int64_t count, int64_t frames) {
     if (!box.audio_on.load() || !box.chain || box.chain->routines.empty()) {
         return false;
     }
+    const detail::ThreadRole role(detail::audio_thread);
     for (const detail::PerformEntry& p : box.chain->routines) {
         p.routine(p.object, &box.chain->header, inputs, count, nullptr, 0, frames, p.flags,
                   p.userparam);

@@ -8,6 +8,7 @@
 
 #include "box_state.hpp"
 #include "graphics/recording.hpp"
+#include "host_calls.hpp"
 
 namespace minihost {
 namespace {
@@ -27,6 +28,7 @@ pvk_method routine_of(const detail::ClassRecord& c, const char* message) {
 Painting Box::paint(View view) {
     detail::PaintRecorder recorder(view);
     if (pvk_method routine = routine_of(*state_->cls, "paint")) {
+        const detail::ThreadRole role(detail::paint_thread);
         reinterpret_cast<Paint>(routine)(state_->record, recorder.view());
     }
     return recorder.take(detail::box_rect(*state_->box, view));

@@ -6,33 +6,17 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <unordered_map>
 
 #include "audio_bridge.hpp"
 #include "class_record.hpp"
 #include "host_box.hpp"
+#include "host_calls.hpp"
 
 namespace minihost::detail {
 namespace {
 
-struct ChainRegistry {
-    std::mutex mutex;
-    std::unordered_map<const void*, ChainObject*> live;
-};
-
-ChainRegistry& registry() {
-    static auto* instance = new ChainRegistry;
-    return *instance;
-}
-
 ChainObject* live_chain(const void* object) {
-    if (object == nullptr) {
-        return nullptr;
-    }
-    ChainRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto found = r.live.find(object);
-    return found == r.live.end() ? nullptr : found->second;
+    return find_object<ChainObject>(object, ObjectKind::chain);
 }
 
 // The host's rate before any chain set-up.
@@ -43,16 +27,10 @@ std::atomic<double> current_samplerate{initial_samplerate};
 
 ChainObject::ChainObject(HostBox* owner, int64_t channel_count)
     : box(owner), channels(channel_count) {
-    ChainRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.live.emplace(&header, this);
+    objects().add(&header, ObjectKind::chain, this);
 }
 
-ChainObject::~ChainObject() {
-    ChainRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.live.erase(&header);
-}
+ChainObject::~ChainObject() { objects().remove(&header, ObjectKind::chain); }
 
 bool chain_object_method(void* object, pvk_symbol* message, void* p1, void* p2, void** result) {
     ChainObject* chain = live_chain(object);
@@ -84,14 +62,20 @@ using namespace minihost::detail;
 void class_dspinit(pvk_class* /*c*/) {}
 
 void box_dsp_setup(pvk_signal_box* b, int64_t signals) {
-    if (HostBox* box = box_of(b)) {
+    if (!called_from("z_jbox_dsp_setup", main_thread)) {
+        return;
+    }
+    if (HostBox* box = box_for("z_jbox_dsp_setup", b)) {
         std::lock_guard lock(box->audio);
         box->signal_inlets = std::max<int64_t>(signals, 0);
     }
 }
 
 void box_dsp_free(pvk_signal_box* b) {
-    HostBox* box = box_of(b);
+    if (!called_from("z_jbox_dsp_free", main_thread)) {
+        return;
+    }
+    HostBox* box = box_for("z_jbox_dsp_free", b);
     if (box == nullptr) {
         return;
     }
@@ -105,8 +89,23 @@ void box_dsp_free(pvk_signal_box* b) {
 
 void add_perform(pvk_object* chain, pvk_object* x, pvk_perform64 f, int64_t flags,
                  void* userparam) {
-    ChainObject* c = live_chain(chain);
-    if (c == nullptr || !c->compiling || f == nullptr || !record_info(x)) {
+    const char* call = "dsp_add64";
+    if (!called_from(call, main_thread)) {
+        return;
+    }
+    ChainObject* c = object_for<ChainObject>(call, chain, ObjectKind::chain, "an audio chain");
+    if (c == nullptr) {
+        return;
+    }
+    if (!c->compiling) {
+        refuse(call, "the chain is not being compiled");
+        return;
+    }
+    if (f == nullptr) {
+        refuse(call, "no perform routine");
+        return;
+    }
+    if (!record_for(call, x)) {
         return;
     }
     c->routines.push_back(PerformEntry{f, x, flags, userparam});
@@ -117,7 +116,7 @@ float samplerate() {
 }
 
 int64_t dsp_state(pvk_object* x) {
-    HostBox* box = box_of(x);
+    HostBox* box = box_for("sys_getdspobjdspstate", x);
     return box != nullptr && box->audio_on.load() ? 1 : 0;
 }
 

@@ -46,6 +46,8 @@ pvk_err register_class(pvk_symbol* name_space, ClassRecord& c);
 
 // The class behind a module's class pointer, or null.
 ClassRecord* class_from(const pvk_class* c);
+// The same, refusing `call` for any other pointer.
+ClassRecord* class_for(const char* call, const pvk_class* c);
 // The class registered under `name` in `name_space`, or null.
 ClassRecord* registered_class(std::string_view name_space, std::string_view name);
 

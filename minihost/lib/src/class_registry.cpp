@@ -1,28 +1,16 @@
 // The host's classes: every class made with class_new lives here until the
 // process ends, and the name spaces list the registered ones.
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "class_record.hpp"
 #include "host_box.hpp"
+#include "host_calls.hpp"
 #include "names.hpp"
 
 namespace minihost::detail {
 namespace {
-
-struct ClassRegistry {
-    std::mutex mutex;
-    std::unordered_map<const pvk_class*, std::unique_ptr<ClassRecord>> classes;
-};
-
-// Lives until the process ends: a module keeps its class pointer for ever.
-ClassRegistry& registry() {
-    static auto* instance = new ClassRegistry;
-    return *instance;
-}
 
 // A new box with no rectangle of its own and no class default.
 constexpr pvk_rect host_patching_rect{0, 0, 100, 20};
@@ -32,37 +20,49 @@ constexpr int most_alias_steps = 8;
 
 }  // namespace
 
+// Classes live until the process ends: a module keeps its class pointer for
+// ever.
 ClassRecord* add_class(std::unique_ptr<ClassRecord> record) {
-    ClassRecord* made = record.get();
+    ClassRecord* made = record.release();
     made->handle.host = made;
-    ClassRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.classes.emplace(&made->handle, std::move(record));
+    objects().add(&made->handle, ObjectKind::class_record, made);
     return made;
 }
 
 ClassRecord* class_from(const pvk_class* c) {
-    if (c == nullptr) {
-        return nullptr;
-    }
-    ClassRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto found = r.classes.find(c);
-    return found == r.classes.end() ? nullptr : found->second.get();
+    return find_object<ClassRecord>(c, ObjectKind::class_record);
 }
+
+ClassRecord* class_for(const char* call, const pvk_class* c) {
+    return object_for<ClassRecord>(call, c, ObjectKind::class_record, "a class");
+}
+
+namespace {
+
+// The class other than `except` registered under `name` in `name_space`;
+// called with the table's lock held.
+ClassRecord* holder_of(const ObjectTable::Map& map, std::string_view name_space,
+                       std::string_view name, const ClassRecord* except = nullptr) {
+    for (const auto& [key, found] : map) {
+        if (found.kind != ObjectKind::class_record) {
+            continue;
+        }
+        auto* record = static_cast<ClassRecord*>(found.object);
+        if (record != except && record->name_space == name_space && record->name == name) {
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 ClassRecord* registered_class(std::string_view name_space, std::string_view name) {
     if (name_space.empty()) {
         return nullptr;
     }
-    ClassRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    for (const auto& [handle, record] : r.classes) {
-        if (record->name_space == name_space && record->name == name) {
-            return record.get();
-        }
-    }
-    return nullptr;
+    return objects().with(
+        [&](const ObjectTable::Map& map) { return holder_of(map, name_space, name); });
 }
 
 const Method* find_method(const ClassRecord& c, const pvk_symbol* name) {
@@ -113,22 +113,34 @@ pvk_rect default_patching_rect(const ClassRecord& c) {
 }
 
 pvk_err register_class(pvk_symbol* name_space, ClassRecord& c) {
+    const char* call = "class_register";
     if (!has_name(name_space)) {
+        refuse(call, "no name space");
         return PVK_ERR_INVALID_PTR;
     }
-    ClassRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    if (!c.name_space.empty()) {
-        return c.name_space == name_space->name ? PVK_ERR_NONE : PVK_ERR_GENERIC;
-    }
-    for (const auto& [handle, record] : r.classes) {
-        if (record.get() != &c && record->name_space == name_space->name &&
-            record->name == c.name) {
-            return PVK_ERR_GENERIC;  // the name is taken in this name space
+    enum class Outcome { done, other_space, taken };
+    const Outcome outcome = objects().with([&](const ObjectTable::Map& map) {
+        if (!c.name_space.empty()) {
+            return c.name_space == name_space->name ? Outcome::done : Outcome::other_space;
         }
+        if (holder_of(map, name_space->name, c.name, &c) != nullptr) {
+            return Outcome::taken;
+        }
+        c.name_space = name_space->name;
+        return Outcome::done;
+    });
+    switch (outcome) {
+        case Outcome::done:
+            return PVK_ERR_NONE;
+        case Outcome::other_space:
+            refuse(call, "the class is registered in \"" + c.name_space + "\" already");
+            return PVK_ERR_GENERIC;
+        case Outcome::taken:
+            refuse(call, "another class holds the name " + quoted(c.name) + " in " +
+                             quoted(name_space->name));
+            return PVK_ERR_GENERIC;
     }
-    c.name_space = name_space->name;
-    return PVK_ERR_NONE;
+    return PVK_ERR_GENERIC;
 }
 
 }  // namespace minihost::detail

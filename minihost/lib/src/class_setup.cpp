@@ -8,6 +8,7 @@
 #include "attribute.hpp"
 #include "class_record.hpp"
 #include "host_box.hpp"
+#include "host_calls.hpp"
 #include "names.hpp"
 
 namespace minihost::detail {
@@ -26,10 +27,18 @@ std::vector<int64_t> read_type_list(va_list args) {
     return types;
 }
 
-// Class pointer and attribute name, both known; otherwise null.
-Attribute* class_attribute(pvk_class* c, const pvk_symbol* name) {
-    ClassRecord* record = class_from(c);
-    return record != nullptr ? find_attribute(*record, name) : nullptr;
+// Class pointer and attribute name, both known; otherwise null, and `call`
+// refused.
+Attribute* class_attribute(const char* call, pvk_class* c, const pvk_symbol* name) {
+    ClassRecord* record = class_for(call, c);
+    if (record == nullptr) {
+        return nullptr;
+    }
+    Attribute* attr = find_attribute(*record, name);
+    if (attr == nullptr) {
+        refuse(call, "unknown attribute " + quoted(name_of(name)));
+    }
+    return attr;
 }
 
 void add_box_attribute(ClassRecord& c, const char* name, AttributeStorage storage) {
@@ -56,6 +65,9 @@ extern "C" {
 pvk_class* class_new(const char* name, pvk_method creator, pvk_method destructor, int64_t size,
                      pvk_method /*menu*/, int64_t /*type*/, ...) {
     if (!has_text(name) || creator == nullptr || size < static_cast<int64_t>(sizeof(pvk_object))) {
+        refuse("class_new", !has_text(name)      ? "no class name"
+                            : creator == nullptr ? "no creation routine"
+                                                 : "the record is smaller than an object header");
         return nullptr;
     }
     auto record = std::make_unique<ClassRecord>();
@@ -67,8 +79,13 @@ pvk_class* class_new(const char* name, pvk_method creator, pvk_method destructor
 }
 
 pvk_err class_addmethod(pvk_class* c, pvk_method m, const char* name, ...) {
-    ClassRecord* record = class_from(c);
-    if (record == nullptr || m == nullptr || !has_text(name)) {
+    const char* call = "class_addmethod";
+    ClassRecord* record = class_for(call, c);
+    if (record == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    if (m == nullptr || !has_text(name)) {
+        refuse(call, m == nullptr ? "no routine" : "no message name");
         return PVK_ERR_INVALID_PTR;
     }
     va_list args;
@@ -89,13 +106,20 @@ pvk_err class_addmethod(pvk_class* c, pvk_method m, const char* name, ...) {
 }
 
 pvk_err class_addattr(pvk_class* c, pvk_object* attr) {
-    ClassRecord* record = class_from(c);
-    Attribute* a = attribute_from(attr);
-    if (record == nullptr || a == nullptr) {
+    const char* call = "class_addattr";
+    ClassRecord* record = class_for(call, c);
+    if (record == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    Attribute* a = object_for<Attribute>(call, attr, ObjectKind::attribute, "an attribute");
+    if (a == nullptr) {
         return PVK_ERR_INVALID_PTR;
     }
     if (a->owner != nullptr || a->name == nullptr || find_attribute(*record, a->name) != nullptr) {
-        return PVK_ERR_GENERIC;  // held by a class already, or the name is taken
+        refuse(call, a->owner != nullptr ? "the attribute belongs to a class already"
+                                         : "the class has an attribute named " +
+                                               quoted(name_of(a->name)) + " already");
+        return PVK_ERR_GENERIC;
     }
     for (const StickyProperty& sticky : record->sticky) {
         set_property(*a, sticky.property, sticky.type, sticky.value);
@@ -106,15 +130,25 @@ pvk_err class_addattr(pvk_class* c, pvk_object* attr) {
 }
 
 pvk_object* class_attr_get(pvk_class* c, pvk_symbol* name) {
-    Attribute* a = class_attribute(c, name);
+    Attribute* a = class_attribute("class_attr_get", c, name);
     return a != nullptr ? &a->header : nullptr;
 }
 
 void class_sticky(pvk_class* c, pvk_symbol* stickyname, pvk_symbol* s, pvk_object* o) {
-    ClassRecord* record = class_from(c);
-    const Attribute* property = attribute_from(o);
-    if (record == nullptr || stickyname == nullptr || s == nullptr || property == nullptr ||
-        property->storage != AttributeStorage::value) {
+    const char* call = "class_sticky";
+    ClassRecord* record = class_for(call, c);
+    if (record == nullptr) {
+        return;
+    }
+    const Attribute* property =
+        object_for<Attribute>(call, o, ObjectKind::attribute, "a free-standing attribute");
+    if (property == nullptr) {
+        return;
+    }
+    if (stickyname == nullptr || s == nullptr || property->storage != AttributeStorage::value) {
+        refuse(call, stickyname == nullptr || s == nullptr
+                         ? "no sticky or property name"
+                         : "the property's attribute holds no value of its own");
         return;
     }
     // The value is copied: the property's attribute stays the caller's.
@@ -129,8 +163,13 @@ void class_sticky(pvk_class* c, pvk_symbol* stickyname, pvk_symbol* s, pvk_objec
 }
 
 void class_sticky_clear(pvk_class* c, pvk_symbol* stickyname, pvk_symbol* s) {
-    ClassRecord* record = class_from(c);
-    if (record == nullptr || stickyname == nullptr) {
+    const char* call = "class_sticky_clear";
+    ClassRecord* record = class_for(call, c);
+    if (record == nullptr) {
+        return;
+    }
+    if (stickyname == nullptr) {
+        refuse(call, "no sticky name");
         return;
     }
     // Without a property name every property of the sticky name ends.
@@ -140,12 +179,15 @@ void class_sticky_clear(pvk_class* c, pvk_symbol* stickyname, pvk_symbol* s) {
 }
 
 pvk_err class_attr_dynamiccolor_init(pvk_class* c, pvk_symbol* attrname, int64_t /*flags*/) {
-    Attribute* a = class_attribute(c, attrname);
+    const char* call = "class_attr_dynamiccolor_init";
+    Attribute* a = class_attribute(call, c, attrname);
     if (a == nullptr) {
         return PVK_ERR_NOT_FOUND;
     }
     if (a->type != gensym("float64") || a->size != 4) {
-        return PVK_ERR_GENERIC;  // only colours follow the colour scheme
+        // Only colours follow the colour scheme.
+        refuse(call, "attribute " + quoted(name_of(attrname)) + " is no colour");
+        return PVK_ERR_GENERIC;
     }
     // The colour scheme never changes here, so a colour that follows it
     // needs no mark.
@@ -153,7 +195,7 @@ pvk_err class_attr_dynamiccolor_init(pvk_class* c, pvk_symbol* attrname, int64_t
 }
 
 void jbox_initclass(pvk_class* c, int64_t /*flags*/) {
-    ClassRecord* record = class_from(c);
+    ClassRecord* record = class_for("jbox_initclass", c);
     if (record == nullptr) {
         return;
     }
@@ -168,7 +210,7 @@ void jbox_initclass(pvk_class* c, int64_t /*flags*/) {
 }
 
 pvk_err class_register(pvk_symbol* name_space, pvk_class* c) {
-    ClassRecord* record = class_from(c);
+    ClassRecord* record = class_for("class_register", c);
     if (record == nullptr) {
         return PVK_ERR_INVALID_PTR;
     }

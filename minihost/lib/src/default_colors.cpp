@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "attribute.hpp"
+#include "host_calls.hpp"
 
 namespace {
 
@@ -54,12 +55,19 @@ const char* zell_default_dynamic_color_string(int64_t index) {
 }
 
 pvk_err jgraphics_attr_setrgba(void* x, pvk_object* attr, int64_t argc, pvk_atom* argv) {
-    const minihost::detail::Attribute* a = minihost::detail::attribute_from(attr);
-    if (x == nullptr || a == nullptr || argv == nullptr) {
+    const char* call = "jgraphics_attr_setrgba";
+    const auto* a = minihost::detail::object_for<minihost::detail::Attribute>(
+        call, attr, minihost::detail::ObjectKind::attribute, "an attribute");
+    if (a == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    if (x == nullptr || argv == nullptr) {
+        minihost::detail::refuse(call, x == nullptr ? "no instance" : "no values");
         return PVK_ERR_INVALID_PTR;
     }
     // Red, green and blue are needed; a missing alpha is opaque.
     if (argc < 3) {
+        minihost::detail::refuse(call, "a colour needs red, green and blue");
         return PVK_ERR_GENERIC;
     }
     minihost::Atoms rgba{minihost::float_atom(color_part(argv[0])),

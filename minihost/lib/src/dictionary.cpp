@@ -1,53 +1,28 @@
 // Box dictionaries and the creation arguments that carry them.
 #include "dictionary.hpp"
 
-#include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <utility>
 
+#include "host_calls.hpp"
+#include "object_table.hpp"
+
 namespace minihost::detail {
-namespace {
-
-struct DictionaryRegistry {
-    std::mutex mutex;
-    std::unordered_map<const void*, std::unique_ptr<pvk_dictionary>> live;
-};
-
-DictionaryRegistry& registry() {
-    static auto* instance = new DictionaryRegistry;
-    return *instance;
-}
-
-}  // namespace
 
 pvk_dictionary* make_dictionary(Dictionary entries) {
-    auto d = std::make_unique<pvk_dictionary>();
+    auto* d = new pvk_dictionary;
     d->entries = std::move(entries);
-    pvk_dictionary* made = d.get();
-    DictionaryRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.live.emplace(&made->header, std::move(d));
-    return made;
+    objects().add(&d->header, ObjectKind::dictionary, d);
+    return d;
 }
 
 void free_dictionary(pvk_dictionary* d) {
-    if (d == nullptr) {
-        return;
+    if (d != nullptr && objects().remove(&d->header, ObjectKind::dictionary)) {
+        delete d;
     }
-    DictionaryRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.live.erase(&d->header);
 }
 
 pvk_dictionary* live_dictionary(const void* object) {
-    if (object == nullptr) {
-        return nullptr;
-    }
-    DictionaryRegistry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto found = r.live.find(object);
-    return found == r.live.end() ? nullptr : found->second.get();
+    return find_object<pvk_dictionary>(object, ObjectKind::dictionary);
 }
 
 const Atoms* dictionary_find(const pvk_dictionary& d, std::string_view key) {
@@ -73,7 +48,7 @@ using namespace minihost::detail;
 extern "C" {
 
 pvk_dictionary* object_dictionaryarg(int64_t argc, pvk_atom* argv) {
-    if (argc <= 0 || argv == nullptr) {
+    if (!called_from("object_dictionaryarg", main_thread) || argc <= 0 || argv == nullptr) {
         return nullptr;
     }
     for (int64_t i = 0; i < argc; ++i) {
@@ -88,8 +63,16 @@ pvk_dictionary* object_dictionaryarg(int64_t argc, pvk_atom* argv) {
 }
 
 pvk_err dictionary_getlong(pvk_dictionary* d, pvk_symbol* key, int64_t* value) {
-    if (d == nullptr || live_dictionary(&d->header) != d || key == nullptr ||
-        key->name == nullptr || value == nullptr) {
+    const char* call = "dictionary_getlong";
+    if (!called_from(call, main_thread)) {
+        return PVK_ERR_GENERIC;
+    }
+    if (d == nullptr || live_dictionary(&d->header) != d) {
+        refuse(call, not_a("a dictionary", d));
+        return PVK_ERR_INVALID_PTR;
+    }
+    if (key == nullptr || key->name == nullptr || value == nullptr) {
+        refuse(call, key == nullptr || key->name == nullptr ? "no key" : "no place for the value");
         return PVK_ERR_INVALID_PTR;
     }
     const minihost::Atoms* found = dictionary_find(*d, key->name);

@@ -7,9 +7,10 @@ namespace minihost {
 namespace {
 
 struct EventDelivery {
-    std::recursive_mutex delivering;  // one event at a time; a sink may cause more
-    std::mutex sink_mutex;
+    std::recursive_mutex delivering;  // one at a time; a sink may cause more
+    std::mutex sink_mutex;            // guards both sinks
     EventSink sink;
+    ProblemSink problem_sink;
 };
 
 EventDelivery& delivery() {
@@ -25,6 +26,12 @@ void set_event_sink(EventSink sink) {
     d.sink = std::move(sink);
 }
 
+void set_problem_sink(ProblemSink sink) {
+    EventDelivery& d = delivery();
+    std::lock_guard lock(d.sink_mutex);
+    d.problem_sink = std::move(sink);
+}
+
 namespace detail {
 
 void emit(Event event) {
@@ -38,6 +45,20 @@ void emit(Event event) {
     }
     if (sink) {
         sink(event);
+    }
+}
+
+void report_problem(HostProblem problem) {
+    problem.t = now();
+    EventDelivery& d = delivery();
+    std::lock_guard delivering(d.delivering);
+    ProblemSink sink;
+    {
+        std::lock_guard lock(d.sink_mutex);
+        sink = d.problem_sink;
+    }
+    if (sink) {
+        sink(problem);
     }
 }
 

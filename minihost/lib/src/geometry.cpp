@@ -6,15 +6,23 @@
 #include "events.hpp"
 #include "graphics/recording.hpp"
 #include "host_box.hpp"
+#include "host_calls.hpp"
 
 namespace minihost::detail {
 namespace {
 
 using OkSize = int64_t (*)(void*, pvk_rect*);
 
-pvk_err get_size(pvk_signal_box* b, View view, pvk_size* out) {
-    HostBox* box = box_of(b);
-    if (box == nullptr || out == nullptr) {
+pvk_err get_size(const char* call, pvk_signal_box* b, View view, pvk_size* out) {
+    if (!called_from(call, main_thread)) {
+        return PVK_ERR_GENERIC;
+    }
+    HostBox* box = box_for(call, b);
+    if (box == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    if (out == nullptr) {
+        refuse(call, "no place for the size");
         return PVK_ERR_INVALID_PTR;
     }
     const pvk_rect r = box_rect(*box, view);
@@ -22,9 +30,16 @@ pvk_err get_size(pvk_signal_box* b, View view, pvk_size* out) {
     return PVK_ERR_NONE;
 }
 
-pvk_err set_size(pvk_signal_box* b, View view, const pvk_size* s) {
-    HostBox* box = box_of(b);
-    if (box == nullptr || s == nullptr) {
+pvk_err set_size(const char* call, pvk_signal_box* b, View view, const pvk_size* s) {
+    if (!called_from(call, main_thread)) {
+        return PVK_ERR_GENERIC;
+    }
+    HostBox* box = box_for(call, b);
+    if (box == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    if (s == nullptr) {
+        refuse(call, "no size");
         return PVK_ERR_INVALID_PTR;
     }
     propose_size(*box, view, s->width, s->height);
@@ -53,12 +68,12 @@ Atoms rect_atoms(const pvk_rect& rect) {
 }
 
 pvk_rect box_rect(const HostBox& box, View view) {
-    std::lock_guard lock(box.geometry);
+    std::lock_guard lock(box.state);
     return view == View::patching ? box.patching : box.presentation;
 }
 
 void set_box_rect(HostBox& box, View view, const pvk_rect& rect) {
-    std::lock_guard lock(box.geometry);
+    std::lock_guard lock(box.state);
     (view == View::patching ? box.patching : box.presentation) = rect;
 }
 
@@ -83,24 +98,32 @@ using minihost::View;
 extern "C" {
 
 pvk_err jbox_get_patching_size(pvk_signal_box* b, pvk_size* out) {
-    return get_size(b, View::patching, out);
+    return get_size("jbox_get_patching_size", b, View::patching, out);
 }
 
 pvk_err jbox_set_patching_size(pvk_signal_box* b, const pvk_size* s) {
-    return set_size(b, View::patching, s);
+    return set_size("jbox_set_patching_size", b, View::patching, s);
 }
 
 pvk_err jbox_get_presentation_size(pvk_signal_box* b, pvk_size* out) {
-    return get_size(b, View::presentation, out);
+    return get_size("jbox_get_presentation_size", b, View::presentation, out);
 }
 
 pvk_err jbox_set_presentation_size(pvk_signal_box* b, const pvk_size* s) {
-    return set_size(b, View::presentation, s);
+    return set_size("jbox_set_presentation_size", b, View::presentation, s);
 }
 
 pvk_err jbox_get_rect_for_view(pvk_object* box, pvk_patcherview* view, pvk_rect* out) {
-    HostBox* host = box_of(box);
-    if (host == nullptr || out == nullptr) {
+    const char* call = "jbox_get_rect_for_view";
+    if (!called_from(call, paint_thread)) {
+        return PVK_ERR_GENERIC;
+    }
+    HostBox* host = box_for(call, box);
+    if (host == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    if (out == nullptr) {
+        refuse(call, "no place for the rectangle");
         return PVK_ERR_INVALID_PTR;
     }
     *out = box_rect(*host, view_kind(view));
@@ -108,7 +131,7 @@ pvk_err jbox_get_rect_for_view(pvk_object* box, pvk_patcherview* view, pvk_rect*
 }
 
 void jbox_redraw(pvk_signal_box* b) {
-    if (box_of(b) == nullptr) {
+    if (box_for("jbox_redraw", b) == nullptr) {
         return;
     }
     minihost::Event e{};

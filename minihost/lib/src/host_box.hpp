@@ -29,15 +29,15 @@ struct HostBox {
     void* record = nullptr;
     ClassRecord* cls = nullptr;
 
-    mutable std::mutex geometry;  // rectangles may be read while painting
+    // Guards the rectangles, which may be read while painting, and
+    // `disabled`.
+    mutable std::mutex state;
     pvk_rect patching{};
     pvk_rect presentation{};
-
-    mutable std::mutex attributes;  // guards `disabled`
     std::unordered_set<const pvk_symbol*> disabled;
 
-    // Guarded by the outlet registry's lock (outlets.cpp), which outlet
-    // sends take from the scheduler thread.
+    // Guarded by the object table's lock, which outlet sends take from the
+    // scheduler thread to find their outlet.
     std::vector<std::unique_ptr<pvk_outlet>> outlets;
 
     // Held while the chain is compiled and while its routines run, so that a
@@ -63,6 +63,9 @@ struct RecordInfo {
 std::optional<RecordInfo> record_info(const void* record);
 // The box state of a live box record, or null.
 HostBox* box_of(const void* record);
+// The same, refusing `call` for any other pointer.
+std::optional<RecordInfo> record_for(const char* call, const void* record);
+HostBox* box_for(const char* call, const void* record);
 
 // Ends a record the host allocated: its clocks fall silent, its box with the
 // outlets and the chain goes, then the record. False for any other pointer.

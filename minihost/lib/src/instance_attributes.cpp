@@ -8,6 +8,7 @@
 #include "dictionary.hpp"
 #include "events.hpp"
 #include "host_box.hpp"
+#include "host_calls.hpp"
 #include "names.hpp"
 
 namespace minihost::detail {
@@ -20,24 +21,19 @@ Attribute* instance_attribute(const ClassRecord& c, const pvk_symbol* name) {
 
 using namespace minihost::detail;
 
-namespace {
-
-// The attribute of a live record's class under a name, or null.
-Attribute* record_attribute(const void* x, const pvk_symbol* name) {
-    std::optional<RecordInfo> info = record_info(x);
-    if (!info || name == nullptr) {
-        return nullptr;
-    }
-    return instance_attribute(*info->cls, name);
-}
-
-}  // namespace
-
 extern "C" {
 
 pvk_err attr_dictionary_process(void* x, pvk_dictionary* d) {
-    std::optional<RecordInfo> info = record_info(x);
-    if (!info || d == nullptr || live_dictionary(&d->header) != d) {
+    const char* call = "attr_dictionary_process";
+    if (!called_from(call, main_thread)) {
+        return PVK_ERR_GENERIC;
+    }
+    std::optional<RecordInfo> info = record_for(call, x);
+    if (!info) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    if (d == nullptr || live_dictionary(&d->header) != d) {
+        refuse(call, not_a("a dictionary", d));
         return PVK_ERR_INVALID_PTR;
     }
     // In the class's order, whatever the dictionary's: a saved box comes back
@@ -55,17 +51,31 @@ pvk_err attr_dictionary_process(void* x, pvk_dictionary* d) {
     return PVK_ERR_NONE;
 }
 
+// Called while painting for every colour the painters use: one lookup of the
+// record, and the values read into a buffer of four on the stack.
 pvk_err object_attr_getjrgba(void* x, pvk_symbol* attr, pvk_rgba* out) {
-    Attribute* a = record_attribute(x, attr);
-    if (a == nullptr || out == nullptr) {
-        return out == nullptr ? PVK_ERR_INVALID_PTR : PVK_ERR_NOT_FOUND;
+    const char* call = "object_attr_getjrgba";
+    std::optional<RecordInfo> info = record_for(call, x);
+    if (!info) {
+        return PVK_ERR_INVALID_PTR;
     }
-    minihost::Atoms value;
-    const pvk_err result = attribute_get(x, *a, value);
+    if (out == nullptr) {
+        refuse(call, "no place for the colour");
+        return PVK_ERR_INVALID_PTR;
+    }
+    Attribute* a = attr != nullptr ? instance_attribute(*info->cls, attr) : nullptr;
+    if (a == nullptr) {
+        refuse(call, "unknown attribute " + quoted(name_of(attr)));
+        return PVK_ERR_NOT_FOUND;
+    }
+    pvk_atom value[4];
+    int64_t count = 0;
+    const pvk_err result = attribute_get_into(x, *info, *a, value, 4, count);
     if (result != PVK_ERR_NONE) {
         return result;
     }
-    if (value.size() < 4) {
+    if (count < 4) {
+        refuse(call, "attribute " + quoted(name_of(attr)) + " holds no colour");
         return PVK_ERR_GENERIC;
     }
     *out = pvk_rgba{atom_getfloat(&value[0]), atom_getfloat(&value[1]), atom_getfloat(&value[2]),
@@ -74,14 +84,23 @@ pvk_err object_attr_getjrgba(void* x, pvk_symbol* attr, pvk_rgba* out) {
 }
 
 pvk_err object_attr_setdisabled(void* x, pvk_symbol* attr, int64_t disabled) {
-    HostBox* box = box_of(x);
-    if (box == nullptr || attr == nullptr) {
+    const char* call = "object_attr_setdisabled";
+    if (!called_from(call, main_thread)) {
+        return PVK_ERR_GENERIC;
+    }
+    HostBox* box = box_for(call, x);
+    if (box == nullptr) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    if (attr == nullptr) {
+        refuse(call, "no attribute name");
         return PVK_ERR_INVALID_PTR;
     }
     if (find_attribute(*box->cls, attr) == nullptr) {
+        refuse(call, "unknown attribute " + quoted(name_of(attr)));
         return PVK_ERR_NOT_FOUND;
     }
-    std::lock_guard lock(box->attributes);
+    std::lock_guard lock(box->state);
     if (disabled != 0) {
         box->disabled.insert(attr);
     } else {
@@ -91,11 +110,20 @@ pvk_err object_attr_setdisabled(void* x, pvk_symbol* attr, int64_t disabled) {
 }
 
 pvk_err object_attr_touch(void* x, pvk_symbol* attr) {
-    std::optional<RecordInfo> info = record_info(x);
-    if (!info || attr == nullptr) {
+    const char* call = "object_attr_touch";
+    if (!called_from(call, main_thread | scheduler_thread)) {
+        return PVK_ERR_GENERIC;
+    }
+    std::optional<RecordInfo> info = record_for(call, x);
+    if (!info) {
+        return PVK_ERR_INVALID_PTR;
+    }
+    if (attr == nullptr) {
+        refuse(call, "no attribute name");
         return PVK_ERR_INVALID_PTR;
     }
     if (find_attribute(*info->cls, attr) == nullptr) {
+        refuse(call, "unknown attribute " + quoted(name_of(attr)));
         return PVK_ERR_NOT_FOUND;
     }
     minihost::Event e{};

@@ -4,19 +4,31 @@
 // (the audio thread schedules the first report), so all scheduler state is
 // behind one lock, which is never held while a tick runs. Each clock brings
 // its own queue node, made with the clock: scheduling from the audio thread
-// allocates nothing.
+// allocates nothing. The clocks themselves are in the object table, looked up
+// with the scheduler's lock held (the lock order is in object_table.hpp).
+//
+// Time must move: a run of more than most_ticks_at_one_time ticks at one due
+// time is a clock that keeps rescheduling itself where it stands (a delay of
+// 0, or a now so large that now + delay == now). Its pending ticks at that
+// time are cancelled and the problem reported; the advance goes on.
 #include "scheduler.hpp"
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "events.hpp"
+#include "host_calls.hpp"
 #include "minihost/minihost.hpp"
+#include "object_table.hpp"
 
 struct pvk_clock {
     pvk_object header;
@@ -49,12 +61,11 @@ struct Scheduler {
     bool advancing = false;
     const void* running_owner = nullptr;  // owner of the tick running now
     std::thread::id running_thread;
-    std::unordered_map<const void*, std::unique_ptr<ClockEntry>> clocks;
     Queue queue;
 
-    ClockEntry* find(const void* handle) {
-        auto found = clocks.find(handle);
-        return found == clocks.end() ? nullptr : found->second.get();
+    // Called with the lock held, like everything that follows.
+    static ClockEntry* find(const void* handle) {
+        return detail::find_object<ClockEntry>(handle, detail::ObjectKind::clock);
     }
 
     void schedule(ClockEntry& entry, double due) {
@@ -93,34 +104,83 @@ double now() {
     return s.now;
 }
 
-void advance_to(double t) {
+namespace {
+
+// Cancels every pending tick due at `due`: the ones that keep time from
+// moving. Called with the lock held.
+void cancel_ticks_at(Scheduler& s, double due) {
+    while (!s.queue.empty() && s.queue.begin()->first.first == due) {
+        ClockEntry* entry = s.queue.begin()->second;
+        s.unschedule(*entry);
+    }
+}
+
+std::string runaway_text(double due) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "more than %d ticks at time %.17g without time moving; the clocks due then "
+                  "were cancelled",
+                  most_ticks_at_one_time, due);
+    return text;
+}
+
+}  // namespace
+
+bool advance_to(double t) {
     Scheduler& s = scheduler();
     {
         std::lock_guard lock(s.mutex);
         // A nested call from a tick would reorder time; time never goes back.
         if (s.advancing || !(t >= s.now)) {
-            return;
+            return true;
         }
         s.advancing = true;
     }
+    bool moved = true;
+    double run_time = 0;
+    int run_length = 0;  // ticks run so far at run_time
     for (;;) {
         void* owner = nullptr;
         TickRoutine tick = nullptr;
+        std::optional<double> runaway;
         {
             std::lock_guard lock(s.mutex);
             if (s.queue.empty() || s.queue.begin()->first.first > t) {
                 break;
             }
-            ClockEntry* entry = s.queue.begin()->second;
-            s.now = s.queue.begin()->first.first;
-            entry->node = s.queue.extract(s.queue.begin());
-            entry->pending = false;
-            owner = entry->owner;
-            tick = entry->tick;
-            s.running_owner = owner;
-            s.running_thread = std::this_thread::get_id();
+            const double due = s.queue.begin()->first.first;
+            run_length = run_length > 0 && due == run_time ? run_length + 1 : 1;
+            run_time = due;
+            if (run_length > most_ticks_at_one_time) {
+                cancel_ticks_at(s, due);
+                runaway = due;
+                run_length = 0;
+            } else {
+                ClockEntry* entry = s.queue.begin()->second;
+                s.now = due;
+                entry->node = s.queue.extract(s.queue.begin());
+                entry->pending = false;
+                owner = entry->owner;
+                tick = entry->tick;
+                s.running_owner = owner;
+                s.running_thread = std::this_thread::get_id();
+            }
         }
-        tick(owner);
+        if (runaway) {
+            moved = false;
+            const std::string reason = runaway_text(*runaway);
+            std::fputs(("minihost: scheduler: " + reason + "\n").c_str(), stderr);
+            HostProblem problem;
+            problem.kind = HostProblem::Kind::scheduler;
+            problem.call = "advance";
+            problem.reason = reason;
+            detail::report_problem(std::move(problem));
+            continue;
+        }
+        {
+            const detail::ThreadRole role(detail::scheduler_thread);
+            tick(owner);
+        }
         {
             std::lock_guard lock(s.mutex);
             s.running_owner = nullptr;
@@ -130,16 +190,17 @@ void advance_to(double t) {
     std::lock_guard lock(s.mutex);
     s.now = t;
     s.advancing = false;
+    return moved;
 }
 
-void advance(double ms) {
+bool advance(double ms) {
     double target;
     {
         Scheduler& s = scheduler();
         std::lock_guard lock(s.mutex);
         target = s.now + (ms > 0 ? ms : 0);
     }
-    advance_to(target);
+    return advance_to(target);
 }
 
 namespace detail {
@@ -150,11 +211,18 @@ void silence_clocks_of(const void* owner) {
     }
     Scheduler& s = scheduler();
     std::unique_lock lock(s.mutex);
-    for (auto& [handle, entry] : s.clocks) {
-        if (entry->owner == owner) {
-            s.unschedule(*entry);
-            entry->silenced = true;
+    std::vector<ClockEntry*> owned;
+    objects().with([&](const ObjectTable::Map& map) {
+        for (const auto& [key, found] : map) {
+            auto* entry = static_cast<ClockEntry*>(found.object);
+            if (found.kind == ObjectKind::clock && entry->owner == owner) {
+                owned.push_back(entry);
+            }
         }
+    });
+    for (ClockEntry* entry : owned) {
+        s.unschedule(*entry);
+        entry->silenced = true;
     }
     s.wait_for_tick_of(owner, lock);
 }
@@ -167,7 +235,8 @@ bool free_clock(const void* object) {
         return false;
     }
     s.unschedule(*entry);
-    s.clocks.erase(object);
+    objects().remove(object, ObjectKind::clock);
+    delete entry;
     return true;
 }
 
@@ -181,7 +250,11 @@ using minihost::Scheduler;
 extern "C" {
 
 pvk_clock* clock_new(void* owner, pvk_method tick) {
+    if (!minihost::detail::called_from("clock_new", minihost::detail::main_thread)) {
+        return nullptr;
+    }
     if (tick == nullptr) {
+        minihost::detail::refuse("clock_new", "no tick routine");
         return nullptr;
     }
     auto entry = std::make_unique<ClockEntry>();
@@ -191,28 +264,41 @@ pvk_clock* clock_new(void* owner, pvk_method tick) {
     spare.emplace(minihost::QueueKey{0, 0}, entry.get());
     entry->node = spare.extract(spare.begin());
     pvk_clock* handle = &entry->handle;
-    Scheduler& s = scheduler();
-    std::lock_guard lock(s.mutex);
-    s.clocks.emplace(handle, std::move(entry));
+    minihost::detail::objects().add(handle, minihost::detail::ObjectKind::clock, entry.release());
     return handle;
 }
 
 void clock_delay(pvk_clock* c, int64_t ms) {
     Scheduler& s = scheduler();
-    std::lock_guard lock(s.mutex);
-    ClockEntry* entry = s.find(c);
-    if (entry == nullptr || entry->silenced) {
-        return;
+    {
+        std::lock_guard lock(s.mutex);
+        ClockEntry* entry = Scheduler::find(c);
+        if (entry != nullptr) {
+            // A freed box's clock stays quiet without a word.
+            if (!entry->silenced) {
+                s.schedule(*entry, s.now + static_cast<double>(ms > 0 ? ms : 0));
+            }
+            return;
+        }
     }
-    s.schedule(*entry, s.now + static_cast<double>(ms > 0 ? ms : 0));
+    minihost::detail::refuse("clock_delay", minihost::detail::not_a("a clock", c));
 }
 
 void clock_unset(pvk_clock* c) {
-    Scheduler& s = scheduler();
-    std::lock_guard lock(s.mutex);
-    if (ClockEntry* entry = s.find(c)) {
-        s.unschedule(*entry);
+    const char* call = "clock_unset";
+    if (!minihost::detail::called_from(
+            call, minihost::detail::main_thread | minihost::detail::scheduler_thread)) {
+        return;
     }
+    Scheduler& s = scheduler();
+    {
+        std::lock_guard lock(s.mutex);
+        if (ClockEntry* entry = Scheduler::find(c)) {
+            s.unschedule(*entry);
+            return;
+        }
+    }
+    minihost::detail::refuse(call, minihost::detail::not_a("a clock", c));
 }
 
 }  // extern "C"

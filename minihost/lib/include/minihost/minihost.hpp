@@ -52,6 +52,30 @@ using EventSink = std::function<void(const Event&)>;
 // Receives every event of every box; empty to drop them.
 MINIHOST_API void set_event_sink(EventSink sink);
 
+// ---------------------------------------------------- host problems
+
+// What the host would not do as asked: a module's call it refused (also one
+// line on standard error, "minihost: refused CALL: REASON"), or a run of the
+// scheduler it cut short.
+struct HostProblem {
+    enum class Kind {
+        refused,    // call: the host operation; reason: why
+        scheduler,  // call: "advance"; reason: what kept time from moving
+    };
+    Kind kind = Kind::refused;
+    double t = 0;  // scheduler time in ms when it happened
+    std::string call;
+    std::string reason;  // one line
+};
+using ProblemSink = std::function<void(const HostProblem&)>;
+
+// Receives every problem, in order with the events; empty to drop them.
+MINIHOST_API void set_problem_sink(ProblemSink sink);
+
+// What the host knows a pointer as ("box", "clock", "attribute", ...), or
+// null for a pointer it never handed out (or no longer knows).
+MINIHOST_API const char* host_object_kind(const void* pointer);
+
 // ------------------------------------------------------ virtual time
 
 // Scheduler time in ms, starting at 0.
@@ -59,9 +83,17 @@ MINIHOST_API double now();
 // Runs the ticks due up to and including now + ms in due order (ties in
 // scheduling order, including ticks scheduled inside the window), each seeing
 // now equal to its due time; then now becomes now + ms.
-MINIHOST_API void advance(double ms);
-// Sets now directly (for run loops that compute time as a product).
-MINIHOST_API void advance_to(double t);
+//
+// Time must move: when more than `most_ticks_at_one_time` ticks run at one
+// due time (a clock rescheduling itself with no delay, or at a now so large
+// that now + delay == now), the ticks pending at that time are cancelled, a
+// scheduler problem is reported and the rest of the window runs. Answers
+// false when that happened.
+MINIHOST_API bool advance(double ms);
+// Advances to t directly (for run loops that compute time as a product);
+// the same rules.
+MINIHOST_API bool advance_to(double t);
+inline constexpr int most_ticks_at_one_time = 1000;
 
 // --------------------------------------------------------- allocator
 
