@@ -15,11 +15,32 @@ namespace minihost::cli {
 
 namespace {
 
+// What the host would not do goes into the stream while this lives: a
+// scheduler problem always, as an error event; a refused call only when
+// traced, since the host writes it to standard error anyway.
+class ProblemSinkScope {
+public:
+    ProblemSinkScope(ScriptOutput& output, bool trace) {
+        set_problem_sink([&output, trace](const HostProblem& problem) {
+            if (problem.kind == HostProblem::Kind::scheduler) {
+                output.error(problem.call + ": " + problem.reason);
+            } else if (trace) {
+                output.refused(problem);
+            }
+        });
+    }
+    ~ProblemSinkScope() { set_problem_sink({}); }
+    ProblemSinkScope(const ProblemSinkScope&) = delete;
+    ProblemSinkScope& operator=(const ProblemSinkScope&) = delete;
+};
+
 const char* const script_usage =
-    "usage: minihost script [FILE|-] [--module PATH]\n"
+    "usage: minihost script [FILE|-] [--module PATH] [--trace]\n"
     "  Runs a scenario of host events: one JSON object per line in (from FILE,\n"
     "  or standard input without FILE or with -), one JSON object per line out.\n"
-    "  --module PATH  the module file to load (default: the one the build makes)\n";
+    "  --module PATH  the module file to load (default: the one the build makes)\n"
+    "  --trace        also write each call of the module that the host refused\n"
+    "                 as a \"refused\" event\n";
 
 int fail(const std::string& message) {
     std::cerr << "minihost script: " << message << '\n';
@@ -30,7 +51,9 @@ int fail(const std::string& message) {
 int run_lines(std::istream& in, ScriptSession& session, ScriptOutput& output) {
     std::string line;
     for (long number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         const std::string where = "line " + std::to_string(number) + ": ";
         Json command;
         try {
@@ -65,7 +88,7 @@ int run_lines(std::istream& in, ScriptSession& session, ScriptOutput& output) {
 int script_main(int argc, char** argv) {
     CommandArguments arguments;
     std::string error;
-    if (!parse_command_arguments(argc, argv, 1, arguments, error)) {
+    if (!parse_command_arguments(argc, argv, 1, arguments, error, {"--trace"})) {
         std::cerr << "minihost script: " << error << '\n' << script_usage;
         return 2;
     }
@@ -78,13 +101,17 @@ int script_main(int argc, char** argv) {
     std::istream* in = &std::cin;
     if (!arguments.positional.empty() && arguments.positional[0] != "-") {
         file.open(arguments.positional[0]);
-        if (!file) return fail("cannot read " + arguments.positional[0]);
+        if (!file) {
+            return fail("cannot read " + arguments.positional[0]);
+        }
         in = &file;
     }
 
     const std::string module_path =
         arguments.module_path.empty() ? default_module_path() : arguments.module_path;
-    if (!load_module(module_path, error)) return fail(error);
+    if (!load_module(module_path, error)) {
+        return fail(error);
+    }
 
     ScriptOutput output(std::cout);
     int status = 0;
@@ -93,6 +120,7 @@ int script_main(int argc, char** argv) {
         // Ends before the session: what the box does while it is taken apart
         // at the end is no reply to any command.
         const EventSinkScope sink([&output](const Event& event) { output.box_event(event); });
+        const ProblemSinkScope problems(output, arguments.has("--trace"));
         status = run_lines(*in, session, output);
     }
     output.flush();

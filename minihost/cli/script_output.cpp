@@ -37,4 +37,11 @@ void ScriptOutput::error(const std::string& message) {
     write({{"event", "error"}, {"message", message}});
 }
 
+void ScriptOutput::refused(const HostProblem& problem) {
+    write({{"t", problem.t},
+           {"event", "refused"},
+           {"call", problem.call},
+           {"reason", problem.reason}});
+}
+
 }  // namespace minihost::cli

@@ -19,6 +19,9 @@ public:
     void box_event(const Event& event);
     // {"event":"error","message":...}
     void error(const std::string& message);
+    // {"t":T,"event":"refused","call":...,"reason":...}: a call of the
+    // module that the host refused.
+    void refused(const HostProblem& problem);
     void flush() { out_.flush(); }
 
 private:

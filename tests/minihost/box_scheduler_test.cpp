@@ -166,4 +166,69 @@ TEST(Scheduler, BadClocksAreRefused) {
     freeobject(reinterpret_cast<pvk_object*>(real.clock));
 }
 
+// A clock whose tick reschedules itself with no delay: time never moves.
+// It stops after `limit` ticks when one is given.
+struct Repeater {
+    pvk_clock* clock = nullptr;
+    int ticks = 0;
+    int limit = -1;
+};
+
+void repeat_tick(Repeater* r) {
+    ++r->ticks;
+    if (r->limit < 0 || r->ticks < r->limit) {
+        clock_delay(r->clock, 0);
+    }
+}
+
+TEST_F(Clocks, AClockThatKeepsTimeFromMovingIsCutAndTheRestOfTheWindowRuns) {
+    std::vector<minihost::HostProblem> problems;
+    minihost::set_problem_sink([&](const minihost::HostProblem& p) { problems.push_back(p); });
+    Repeater r;
+    r.clock = clock_new(&r, reinterpret_cast<pvk_method>(&repeat_tick));
+    ASSERT_NE(r.clock, nullptr);
+    Owner& later = add("later");
+    clock_delay(r.clock, 2);
+    clock_delay(later.clock, 5);
+
+    EXPECT_FALSE(minihost::advance(10));
+    EXPECT_EQ(r.ticks, minihost::most_ticks_at_one_time);
+    EXPECT_EQ(ticks(), (Ticks{{"later", 5}}));
+    EXPECT_EQ(minihost::now() - start_, 10);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, minihost::HostProblem::Kind::scheduler);
+    EXPECT_EQ(problems[0].call, "advance");
+    EXPECT_NE(problems[0].reason.find("more than 1000 ticks"), std::string::npos)
+        << problems[0].reason;
+
+    // Its pending tick was cancelled; scheduled again, it is cut again.
+    EXPECT_TRUE(minihost::advance(10));
+    EXPECT_EQ(r.ticks, minihost::most_ticks_at_one_time);
+    clock_delay(r.clock, 1);
+    EXPECT_FALSE(minihost::advance(10));
+    EXPECT_EQ(r.ticks, 2 * minihost::most_ticks_at_one_time);
+    EXPECT_EQ(problems.size(), 2u);
+    minihost::set_problem_sink({});
+    freeobject(reinterpret_cast<pvk_object*>(r.clock));
+}
+
+TEST(Scheduler, TicksUpToTheBoundAtOneTimeAreNoRunaway) {
+    struct Case {
+        int limit;
+        bool moved;
+        int ticks;
+    };
+    const int bound = minihost::most_ticks_at_one_time;
+    for (const Case& c : {Case{bound, true, bound}, Case{bound + 1, false, bound}}) {
+        SCOPED_TRACE(c.limit);
+        Repeater r;
+        r.limit = c.limit;
+        r.clock = clock_new(&r, reinterpret_cast<pvk_method>(&repeat_tick));
+        clock_delay(r.clock, 0);
+        EXPECT_EQ(minihost::advance(1), c.moved);
+        EXPECT_EQ(r.ticks, c.ticks);
+        freeobject(reinterpret_cast<pvk_object*>(r.clock));
+    }
+}
+
 }  // namespace

@@ -74,7 +74,9 @@ std::string not_a(std::string_view wanted, const void* pointer) {
     if (!found) {
         return "unknown pointer where " + std::string(wanted) + " belongs";
     }
-    return "a " + std::string(kind_name(found->kind)) + " where " + std::string(wanted) +
+    const std::string_view kind = kind_name(found->kind);
+    const bool vowel = kind.find_first_of("aeiou") == 0;
+    return std::string(vowel ? "an " : "a ") + std::string(kind) + " where " + std::string(wanted) +
            " belongs";
 }
 
