@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -345,39 +344,55 @@ void draw_axes(cairo_t* cr, const RunResult& result, const Layout& layout, const
     cairo_restore(cr);
 }
 
-void draw_levels(cairo_t* cr, const RunResult& result, const Layout& layout, const Plot& plot) {
-    // Each channel's reports in time order; a level stands until the next.
-    std::map<int64_t, std::vector<const LevelReport*>> by_channel;
-    for (const LevelReport& report : result.reports) by_channel[report.channel].push_back(&report);
+// One channel's trace from its column summaries: a level stands until the
+// next report, and a column that holds several reports shows their whole
+// range as a vertical stroke ending at the last.
+void trace_columns(cairo_t* cr, const std::vector<PlotColumn>& columns, bool peaks,
+                   const Layout& layout, const RunResult& result, const Plot& plot, double offset) {
+    const double width = layout.plot_w / static_cast<double>(columns.size());
+    bool started = false;
+    double carried = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const ColumnSpan& span = peaks ? columns[c].peak : columns[c].level;
+        if (span.empty()) {
+            continue;
+        }
+        const double x = layout.plot_x + width * static_cast<double>(c);
+        const double high = level_y(layout, plot.level, span.highest) + offset;
+        const double low = level_y(layout, plot.level, span.lowest) + offset;
+        if (started) {
+            cairo_line_to(cr, x, carried);
+        } else {
+            cairo_move_to(cr, x, high);
+        }
+        started = true;
+        if (low != high) {
+            cairo_line_to(cr, x, high);
+            cairo_line_to(cr, x, low);
+        }
+        carried = level_y(layout, plot.level, span.last) + offset;
+        cairo_line_to(cr, x, carried);
+    }
+    if (started) {
+        cairo_line_to(cr, time_x(layout, result, result.duration_ms), carried);
+    }
+    cairo_stroke(cr);
+}
 
+void draw_levels(cairo_t* cr, const RunResult& result, const Layout& layout, const Plot& plot) {
     cairo_save(cr);
     cairo_rectangle(cr, layout.plot_x, layout.plot_y - 2, layout.plot_w, layout.plot_h + 4);
     cairo_clip(cr);
     cairo_set_line_width(cr, 1.6);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    const double end_x = time_x(layout, result, result.duration_ms);
-    for (const auto& [channel, reports] : by_channel) {
+    for (int64_t channel = 0; channel < result.plot.channel_count(); ++channel) {
         channel_colour(cr, channel);
-        bool started = false;
-        for (size_t i = 0; i < reports.size(); ++i) {
-            const double level = std::isnan(reports[i]->level) ? plot.level.low : reports[i]->level;
-            const double x = time_x(layout, result, reports[i]->t_ms);
-            const double y = level_y(layout, plot.level, level);
-            if (!started)
-                cairo_move_to(cr, x, y);
-            else
-                cairo_line_to(cr, x, y);
-            started = true;
-            const double next_x =
-                i + 1 < reports.size() ? time_x(layout, result, reports[i + 1]->t_ms) : end_x;
-            cairo_line_to(cr, next_x, y);
-        }
-        cairo_stroke(cr);
+        trace_columns(cr, result.plot.channel(channel), false, layout, result, plot, 0.0);
     }
     cairo_set_dash(cr, nullptr, 0, 0);
     cairo_restore(cr);
 
-    if (result.reports.empty()) {
+    if (!result.plot.any_reports()) {
         grey(cr, 0.4);
         text(cr, layout.plot_x + layout.plot_w / 2, layout.plot_y + layout.plot_h / 2,
              "the meter sent no reports", 14, Align::centre);
@@ -443,8 +458,8 @@ bool write_run_picture(const RunResult& result, std::FILE* out, std::string& err
 
     Plot plot;
     plot.time = time_axis(result.duration_ms / 1000.0);
-    plot.level = result.linear ? linear_axis(result.reports)
-                               : db_axis(result.range_low, result.range_high, result.reports);
+    plot.level = result.linear ? linear_axis(result.plot.span())
+                               : db_axis(result.range_low, result.range_high, result.plot.span());
     draw_title(cr, result);
     draw_strip(cr, result, layout);
     draw_axes(cr, result, layout, plot);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "audio_file.hpp"
 #include "command_class.hpp"
@@ -181,7 +182,19 @@ RunResult MeterRun::run(bool paint) {
 
     const double origin = now();
     ReportCollector collector(origin);
-    EventSinkScope sink([&collector](const Event& event) { collector.take(event); });
+    if (paint) {
+        result.plot = PlotColumns(result.duration_ms);
+    }
+    EventSinkScope sink([&](const Event& event) {
+        const size_t before = collector.reports().size();
+        collector.take(event);
+        if (paint && collector.reports().size() > before) {
+            const LevelReport& report = collector.reports().back();
+            // The report carries no held peak yet.
+            result.plot.add(report.t_ms, report.channel, report.level,
+                            std::numeric_limits<double>::quiet_NaN());
+        }
+    });
 
     if (!box->dsp(channels_, samplerate_, vector, true)) {
         throw std::runtime_error("the box added no perform routine to the audio chain");
@@ -209,6 +222,7 @@ RunResult MeterRun::run(bool paint) {
     result.horizontal = read_number_attr(*box, "orientation", 0, 0) != 0;
     result.range_low = read_number_attr(*box, "display_range", 0, -70.0);
     result.range_high = read_number_attr(*box, "display_range", 1, 6.0);
+    result.clip_size = std::llround(read_number_attr(*box, "clip_size", 0, 0));
     result.reports = collector.reports();
     box->audio_off();
     return result;

@@ -10,6 +10,7 @@
 
 #include "minihost/minihost.hpp"
 #include "run_config.hpp"
+#include "run_plot_columns.hpp"
 #include "run_report.hpp"
 #include "signal.hpp"
 
@@ -30,8 +31,10 @@ struct RunResult {
     bool linear = false;                     // the box's mode at the end of the run
     bool horizontal = false;                 // its orientation
     double range_low = -70, range_high = 6;  // its display range
+    int64_t clip_size = 0;                   // its clip_size menu item
     std::vector<LevelReport> reports;
     std::vector<MeterFrame> frames;
+    PlotColumns plot;     // the reports as the picture draws them (with `paint` only)
     double every_ms = 0;  // the spacing of the frames asked for
 };
 
