@@ -43,6 +43,16 @@ constexpr double largest_frame_scale = 3;
 constexpr double legend_row = 18;
 constexpr double tallest_grid = 440;
 constexpr double smallest_grid_scale = 0.4;
+// Up to this many channels share one plot, each drawn a little offset so
+// that channels at the same level lie side by side; more get a row each.
+constexpr int64_t most_shared_channels = 4;
+constexpr double shared_offset = 1.6;  // between neighbouring channels' lines
+constexpr double rows_height = 420;    // all rows together, as far as they fit
+constexpr double lowest_row = 18;
+constexpr double highest_row = 70;
+constexpr double row_gap = 8;
+constexpr double level_line = 1.6;
+constexpr double peak_line = 0.9;
 
 // Ten colours a reader tells apart; further channels repeat them dashed.
 constexpr std::array<std::array<double, 3>, 10> palette{{
@@ -72,7 +82,22 @@ struct Layout {
     double plot_x = 0, plot_y = 0, plot_w = 0, plot_h = plot_height;
     double strip_y = 0;
     Strip strip;
+    bool rows = false;  // one plot row per channel
+    double row_h = plot_height;
+    int64_t row_count = 1;
 };
+
+// The vertical extent of one plot row: the whole plot when channels share it.
+struct Row {
+    double y, h;
+};
+
+Row plot_row(const Layout& layout, int64_t channel) {
+    if (!layout.rows) {
+        return {layout.plot_y, layout.plot_h};
+    }
+    return {layout.plot_y + static_cast<double>(channel) * (layout.row_h + row_gap), layout.row_h};
+}
 
 Layout lay_out(const RunResult& result) {
     Layout layout;
@@ -140,6 +165,14 @@ Layout lay_out(const RunResult& result) {
         strip.height = rows * strip.cell_h + (rows - 1) * cell_gap;
     }
     layout.plot_x = margin + axis_label_width;
+    if (result.channels > most_shared_channels) {
+        layout.rows = true;
+        layout.row_count = result.channels;
+        const auto rows = static_cast<double>(result.channels);
+        layout.row_h =
+            std::clamp((rows_height - (rows - 1) * row_gap) / rows, lowest_row, highest_row);
+        layout.plot_h = rows * layout.row_h + (rows - 1) * row_gap;
+    }
     layout.strip_y = margin + title_height;
     layout.plot_y = layout.strip_y + strip.height + (strip.height > 0 ? strip_gap : 0);
     layout.width = layout.plot_x + layout.plot_w + legend_gap + legend_width + margin;
@@ -240,8 +273,15 @@ double time_x(const Layout& layout, const RunResult& result, double t_ms) {
     return layout.plot_x + layout.plot_w * t_ms / std::max(result.duration_ms, 1e-9);
 }
 
+// Every `nth` tick is labelled, so that labels `room` pixels tall do not
+// touch.
+size_t label_every(const Axis& axis, double height, double room) {
+    const double per_tick = height * axis.step / std::max(axis.high - axis.low, 1e-12);
+    return static_cast<size_t>(std::max(1.0, std::ceil(room / std::max(per_tick, 1e-9))));
+}
+
 void draw_frame(cairo_t* cr, const MeterFrame& frame, double cell_x, double cell_y,
-                const Strip& strip, double run_ms, double every_ms) {
+                const Strip& strip, double run_ms, double every_ms, bool labelled) {
     const double w = frame.painting.rect.width * strip.scale;
     const double h = frame.painting.rect.height * strip.scale;
     // The patcher's box: what shows where the meter leaves pixels unpainted.
@@ -255,13 +295,121 @@ void draw_frame(cairo_t* cr, const MeterFrame& frame, double cell_x, double cell
     cairo_scale(cr, strip.scale, strip.scale);
     render(frame.painting, cr);
     cairo_restore(cr);
-    grey(cr, 0.3);
-    text(cr, cell_x + (w + 2 * cell_pad) / 2, cell_y + h + 2 * cell_pad + 12,
-         time_text(frame.asked_ms, run_ms, every_ms), 10.5, Align::centre);
+    if (labelled) {
+        grey(cr, 0.3);
+        text(cr, cell_x + (w + 2 * cell_pad) / 2, cell_y + h + 2 * cell_pad + 12,
+             time_text(frame.asked_ms, run_ms, every_ms), 10.5, Align::centre);
+    }
+}
+
+double text_width(cairo_t* cr, const std::string& words, double size) {
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, words.c_str(), &extents);
+    return extents.x_advance;
+}
+
+// Every how many frames a time label fits beside its neighbours.
+size_t frame_label_every(cairo_t* cr, const RunResult& result, const Layout& layout) {
+    const Strip& strip = layout.strip;
+    double widest = 0;
+    for (const MeterFrame& frame : result.frames) {
+        widest = std::max(
+            widest,
+            text_width(cr, time_text(frame.asked_ms, result.duration_ms, result.every_ms), 10.5));
+    }
+    double pitch = strip.cell_w + cell_gap;
+    if (strip.aligned && result.frames.size() > 1) {
+        for (size_t i = 1; i < result.frames.size(); ++i) {
+            pitch = std::min(pitch, layout.plot_w *
+                                        (result.frames[i].t_ms - result.frames[i - 1].t_ms) /
+                                        std::max(result.duration_ms, 1e-9));
+        }
+    }
+    return static_cast<size_t>(std::max(1.0, std::ceil((widest + 8) / std::max(pitch, 1e-9))));
+}
+
+// Where the meter draws a level along its bars, from the base: the bar
+// area holds the range up to full scale, the clip area above it the overs.
+struct BarScale {
+    double bar_top, bar_bottom, clip_length;
+};
+
+BarScale bar_scale(const RunResult& result, double box_height) {
+    const double clip_length = result.clip_size == 1 ? 15.0 : result.clip_size == 2 ? 0.0 : 9.0;
+    return {clip_length + 1, std::trunc(box_height), clip_length};
+}
+
+// The box-local height of `level` in a vertical meter.
+double bar_y(const RunResult& result, const BarScale& bar, double level) {
+    if (result.linear) {
+        return bar.bar_top + (1 - level) * (bar.bar_bottom - bar.bar_top);
+    }
+    if (level < 0) {
+        const double t = (level - result.range_low) / -result.range_low;
+        return bar.bar_top + (1 - t) * (bar.bar_bottom - bar.bar_top);
+    }
+    return (1 - level / result.range_high) * bar.clip_length;
+}
+
+// A level scale left of each row of frames, for vertical meters, where
+// every frame shares the same heights.
+void draw_strip_scale(cairo_t* cr, const RunResult& result, const Layout& layout) {
+    const Strip& strip = layout.strip;
+    if (result.horizontal || result.frames.empty() || !(result.range_low < 0) ||
+        !(result.range_high > 0)) {
+        return;
+    }
+    const BarScale bar = bar_scale(result, strip.frame_h);
+    std::vector<std::pair<double, std::string>> marks;
+    if (result.linear) {
+        for (const double v : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+            marks.emplace_back(v, fixed(v, 2));
+        }
+    } else {
+        const Axis axis = db_axis(result.range_low, 0.0, LevelSpan{});
+        const size_t every = label_every(axis, (bar.bar_bottom - bar.bar_top) * strip.scale, 12.0);
+        for (const double value : axis_ticks(axis)) {
+            const auto from_top = std::llround(-value / axis.step);
+            if (value >= result.range_low && from_top % static_cast<long long>(every) == 0) {
+                marks.emplace_back(value, fixed(value, decimals_for(axis.step)));
+            }
+        }
+        if (bar.clip_length * strip.scale >= 12) {
+            marks.emplace_back(result.range_high, "+" + fixed(result.range_high, 0));
+        }
+    }
+    const double rows =
+        strip.aligned ? 1.0 : std::ceil(static_cast<double>(result.frames.size()) / strip.columns);
+    const double right = layout.plot_x - 4;
+    cairo_set_line_width(cr, 1.0);
+    for (double r = 0; r < rows; ++r) {
+        const double top = layout.strip_y + r * (strip.cell_h + cell_gap) + cell_pad;
+        for (const auto& [value, label] : marks) {
+            const double y = std::round(top + bar_y(result, bar, value) * strip.scale) + 0.5;
+            grey(cr, 0.45);
+            cairo_move_to(cr, right - 4, y);
+            cairo_line_to(cr, right, y);
+            cairo_stroke(cr);
+            grey(cr, 0.25);
+            text(cr, right - 7, y + 3.5, label, 9.5, Align::right);
+        }
+        grey(cr, 0.45);
+        cairo_move_to(cr, right + 0.5,
+                      std::round(top + bar_y(result, bar, marks.front().first) * strip.scale));
+        cairo_line_to(cr, right + 0.5,
+                      std::round(top + bar_y(result, bar, marks.back().first) * strip.scale));
+        cairo_stroke(cr);
+    }
+    grey(cr, 0.35);
+    text(cr, right - 7, layout.strip_y - 4, result.linear ? "level" : "dB", 9.5, Align::right);
 }
 
 void draw_strip(cairo_t* cr, const RunResult& result, const Layout& layout) {
     const Strip& strip = layout.strip;
+    draw_strip_scale(cr, result, layout);
+    const size_t every = frame_label_every(cr, result, layout);
     for (size_t i = 0; i < result.frames.size(); ++i) {
         const MeterFrame& frame = result.frames[i];
         double x = 0, y = layout.strip_y;
@@ -275,7 +423,11 @@ void draw_strip(cairo_t* cr, const RunResult& result, const Layout& layout) {
             x = layout.plot_x + column * (strip.cell_w + cell_gap);
             y += row * (strip.cell_h + cell_gap);
         }
-        draw_frame(cr, frame, x, y, strip, result.duration_ms, result.every_ms);
+        // The last frame always says when the run ended.
+        const bool labelled = (i + 1) % every == 0 || i + 1 == result.frames.size();
+        draw_frame(cr, frame, x, y, strip, result.duration_ms, result.every_ms,
+                   labelled && !(i + 1 != result.frames.size() &&
+                                 result.frames.size() - 1 - i < every && strip.aligned));
         if (strip.aligned) {
             // A mark on the plot's top edge at the frame's time.
             const double mark = time_x(layout, result, frame.t_ms);
@@ -294,48 +446,73 @@ struct Plot {
     Axis level;
 };
 
-double level_y(const Layout& layout, const Axis& axis, double level) {
+double level_y(const Row& row, const Axis& axis, double level) {
     const double clamped = std::clamp(level, axis.low, axis.high);
-    return layout.plot_y + layout.plot_h * (axis.high - clamped) / (axis.high - axis.low);
+    return row.y + row.h * (axis.high - clamped) / (axis.high - axis.low);
 }
 
-void draw_axes(cairo_t* cr, const RunResult& result, const Layout& layout, const Plot& plot) {
+void draw_row_grid(cairo_t* cr, const RunResult& result, const Layout& layout, const Plot& plot,
+                   const Row& row) {
     grey(cr, 1.0);
-    cairo_rectangle(cr, layout.plot_x, layout.plot_y, layout.plot_w, layout.plot_h);
+    cairo_rectangle(cr, layout.plot_x, row.y, layout.plot_w, row.h);
     cairo_fill(cr);
-
     cairo_set_line_width(cr, 1.0);
     const int level_decimals = decimals_for(plot.level.step);
     const double full_scale = result.linear ? 1.0 : 0.0;
-    for (const double value : axis_ticks(plot.level)) {
-        const double y = std::round(level_y(layout, plot.level, value)) + 0.5;
+    const std::vector<double> ticks = axis_ticks(plot.level);
+    const size_t every = label_every(plot.level, row.h, 12.0);
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const double value = ticks[i];
+        const double y = std::round(level_y(row, plot.level, value)) + 0.5;
         const bool strong = std::fabs(value - full_scale) < 1e-9;
+        // Thinned from full scale outwards; in a row, none on its edges,
+        // where they would meet the next row's.
+        const auto from_full = std::llround(std::fabs(value - full_scale) / plot.level.step);
+        const bool on_edge = y < row.y + 6 || y > row.y + row.h - 6;
+        const bool labelled =
+            from_full % static_cast<long long>(every) == 0 && !(layout.rows && on_edge);
+        if (!labelled && !strong && layout.rows) {
+            continue;
+        }
         grey(cr, strong ? 0.45 : 0.86);
         cairo_move_to(cr, layout.plot_x, y);
         cairo_line_to(cr, layout.plot_x + layout.plot_w, y);
         cairo_stroke(cr);
-        grey(cr, 0.25);
-        text(cr, layout.plot_x - 6, y + 4, fixed(value, level_decimals), 11, Align::right);
+        if (labelled) {
+            grey(cr, 0.25);
+            text(cr, layout.plot_x - 6, y + 4, fixed(value, level_decimals), layout.rows ? 9.5 : 11,
+                 Align::right);
+        }
+    }
+}
+
+void draw_axes(cairo_t* cr, const RunResult& result, const Layout& layout, const Plot& plot) {
+    for (int64_t r = 0; r < layout.row_count; ++r) {
+        draw_row_grid(cr, result, layout, plot, plot_row(layout, r));
     }
     const int time_decimals = decimals_for(plot.time.step);
+    const double bottom = layout.plot_y + layout.plot_h;
     for (const double value : axis_ticks(plot.time)) {
         const double x = std::round(time_x(layout, result, value * 1000.0)) + 0.5;
         grey(cr, 0.90);
-        cairo_move_to(cr, x, layout.plot_y);
-        cairo_line_to(cr, x, layout.plot_y + layout.plot_h);
+        for (int64_t r = 0; r < layout.row_count; ++r) {
+            const Row row = plot_row(layout, r);
+            cairo_move_to(cr, x, row.y);
+            cairo_line_to(cr, x, row.y + row.h);
+        }
         cairo_stroke(cr);
         grey(cr, 0.25);
-        text(cr, x, layout.plot_y + layout.plot_h + 16, fixed(value, time_decimals), 11,
-             Align::centre);
+        text(cr, x, bottom + 16, fixed(value, time_decimals), 11, Align::centre);
     }
     grey(cr, 0.35);
-    cairo_rectangle(cr, layout.plot_x + 0.5, layout.plot_y + 0.5, layout.plot_w - 1,
-                    layout.plot_h - 1);
+    for (int64_t r = 0; r < layout.row_count; ++r) {
+        const Row row = plot_row(layout, r);
+        cairo_rectangle(cr, layout.plot_x + 0.5, row.y + 0.5, layout.plot_w - 1, row.h - 1);
+    }
     cairo_stroke(cr);
 
     grey(cr, 0.15);
-    text(cr, layout.plot_x + layout.plot_w / 2, layout.plot_y + layout.plot_h + 36, "time (s)",
-         12.5, Align::centre);
+    text(cr, layout.plot_x + layout.plot_w / 2, bottom + 36, "time (s)", 12.5, Align::centre);
     cairo_save(cr);
     cairo_translate(cr, margin + 12, layout.plot_y + layout.plot_h / 2);
     cairo_rotate(cr, -std::numbers::pi / 2);
@@ -348,7 +525,8 @@ void draw_axes(cairo_t* cr, const RunResult& result, const Layout& layout, const
 // next report, and a column that holds several reports shows their whole
 // range as a vertical stroke ending at the last.
 void trace_columns(cairo_t* cr, const std::vector<PlotColumn>& columns, bool peaks,
-                   const Layout& layout, const RunResult& result, const Plot& plot, double offset) {
+                   const Layout& layout, const RunResult& result, const Plot& plot, const Row& row,
+                   double offset) {
     const double width = layout.plot_w / static_cast<double>(columns.size());
     bool started = false;
     double carried = 0;
@@ -358,8 +536,8 @@ void trace_columns(cairo_t* cr, const std::vector<PlotColumn>& columns, bool pea
             continue;
         }
         const double x = layout.plot_x + width * static_cast<double>(c);
-        const double high = level_y(layout, plot.level, span.highest) + offset;
-        const double low = level_y(layout, plot.level, span.lowest) + offset;
+        const double high = level_y(row, plot.level, span.highest) + offset;
+        const double low = level_y(row, plot.level, span.lowest) + offset;
         if (started) {
             cairo_line_to(cr, x, carried);
         } else {
@@ -370,7 +548,7 @@ void trace_columns(cairo_t* cr, const std::vector<PlotColumn>& columns, bool pea
             cairo_line_to(cr, x, high);
             cairo_line_to(cr, x, low);
         }
-        carried = level_y(layout, plot.level, span.last) + offset;
+        carried = level_y(row, plot.level, span.last) + offset;
         cairo_line_to(cr, x, carried);
     }
     if (started) {
@@ -379,15 +557,40 @@ void trace_columns(cairo_t* cr, const std::vector<PlotColumn>& columns, bool pea
     cairo_stroke(cr);
 }
 
+// A held peak is drawn darker than its channel's level line, so that it
+// shows where the two meet as well as where they part.
+void peak_colour(cairo_t* cr, int64_t channel) {
+    const auto& c = palette[static_cast<size_t>(channel) % palette.size()];
+    cairo_set_source_rgb(cr, c[0] * 0.55, c[1] * 0.55, c[2] * 0.55);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
 void draw_levels(cairo_t* cr, const RunResult& result, const Layout& layout, const Plot& plot) {
     cairo_save(cr);
-    cairo_rectangle(cr, layout.plot_x, layout.plot_y - 2, layout.plot_w, layout.plot_h + 4);
+    cairo_rectangle(cr, layout.plot_x, layout.plot_y - 3, layout.plot_w, layout.plot_h + 6);
     cairo_clip(cr);
-    cairo_set_line_width(cr, 1.6);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (int64_t channel = 0; channel < result.plot.channel_count(); ++channel) {
-        channel_colour(cr, channel);
-        trace_columns(cr, result.plot.channel(channel), false, layout, result, plot, 0.0);
+    const int64_t drawn =
+        std::min(result.plot.channel_count(), layout.rows ? layout.row_count : result.channels);
+    const auto offset = [&](int64_t channel) {
+        if (layout.rows) {
+            return 0.0;
+        }
+        const double middle = static_cast<double>(std::max<int64_t>(result.channels, 1) - 1) / 2;
+        return (static_cast<double>(channel) - middle) * shared_offset;
+    };
+    // Every level first, then every held peak over them.
+    for (const bool peaks : {false, true}) {
+        cairo_set_line_width(cr, peaks ? peak_line : level_line);
+        for (int64_t channel = 0; channel < drawn; ++channel) {
+            if (peaks) {
+                peak_colour(cr, channel);
+            } else {
+                channel_colour(cr, channel);
+            }
+            trace_columns(cr, result.plot.channel(channel), peaks, layout, result, plot,
+                          plot_row(layout, channel), offset(channel));
+        }
     }
     cairo_set_dash(cr, nullptr, 0, 0);
     cairo_restore(cr);
@@ -399,34 +602,65 @@ void draw_levels(cairo_t* cr, const RunResult& result, const Layout& layout, con
     }
 }
 
+std::string channel_name(const RunResult& result, int64_t channel) {
+    return std::to_string(channel) + (result.plot.silent(channel, result.linear) ? " silent" : "");
+}
+
+void legend_swatch(cairo_t* cr, int64_t channel, double x, double y) {
+    cairo_set_line_width(cr, 2.5);
+    channel_colour(cr, channel);
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x + 26, y);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+}
+
 void draw_legend(cairo_t* cr, const RunResult& result, const Layout& layout) {
     const double x = layout.plot_x + layout.plot_w + legend_gap;
+    if (layout.rows) {
+        // Each row names its channel beside it.
+        for (int64_t channel = 0; channel < layout.row_count; ++channel) {
+            const Row row = plot_row(layout, channel);
+            const double middle = row.y + row.h / 2;
+            legend_swatch(cr, channel, x, middle);
+            grey(cr, 0.15);
+            text(cr, x + 34, middle + 4, channel_name(result, channel), 11.5);
+        }
+        return;
+    }
     double y = layout.plot_y + 6;
-    // Room for the heading, the note on silence and, if need be, a line
-    // that counts the channels left out.
-    const auto fitting = static_cast<int64_t>((layout.plot_h - 90) / legend_row);
+    // Room for the heading, the key to the held peak, the note on silence
+    // and, if need be, a line that counts the channels left out.
+    const auto fitting = static_cast<int64_t>((layout.plot_h - 130) / legend_row);
     const int64_t shown = result.channels <= fitting + 1 ? result.channels : fitting;
     grey(cr, 0.15);
     text(cr, x, y + 8, "channel", 12, Align::left, true);
     y += legend_row + 4;
-    cairo_set_line_width(cr, 2.5);
     for (int64_t channel = 0; channel < shown; ++channel) {
-        channel_colour(cr, channel);
-        cairo_move_to(cr, x, y + 4);
-        cairo_line_to(cr, x + 26, y + 4);
-        cairo_stroke(cr);
+        legend_swatch(cr, channel, x, y + 4);
         grey(cr, 0.15);
-        text(cr, x + 34, y + 8, std::to_string(channel), 12);
+        text(cr, x + 34, y + 8, channel_name(result, channel), 12);
         y += legend_row;
     }
-    cairo_set_dash(cr, nullptr, 0, 0);
     if (shown < result.channels) {
         grey(cr, 0.35);
         text(cr, x, y + 8, "and " + std::to_string(result.channels - shown) + " more", 11.5);
-        y += legend_row;
     }
+    const double key_y = layout.plot_y + layout.plot_h - (result.linear ? 34 : 62);
+    cairo_set_line_width(cr, level_line);
+    grey(cr, 0.55);
+    cairo_move_to(cr, x, key_y);
+    cairo_line_to(cr, x + 26, key_y);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, peak_line);
+    grey(cr, 0.1);
+    cairo_move_to(cr, x, key_y + 14);
+    cairo_line_to(cr, x + 26, key_y + 14);
+    cairo_stroke(cr);
+    grey(cr, 0.4);
+    text(cr, x + 32, key_y + 4, "level", 10.5);
+    text(cr, x + 32, key_y + 18, "held peak", 10.5);
     if (!result.linear) {
-        grey(cr, 0.4);
         text(cr, x, layout.plot_y + layout.plot_h - 20, "silence (-999)", 10.5);
         text(cr, x, layout.plot_y + layout.plot_h - 6, "lies on the floor", 10.5);
     }
