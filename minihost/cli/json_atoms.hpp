@@ -19,6 +19,22 @@ namespace minihost::cli {
 
 using Json = nlohmann::ordered_json;
 
+// How deep a line of JSON may nest arrays and objects. Deeper text is
+// refused before anything is built from it, the same on every platform.
+constexpr int json_nesting_limit = 100;
+
+// Reads one line of JSON text, in time and memory linear in its length,
+// keys of objects kept in their order (a repeated key keeps its first place
+// and its last value). Refuses, with `error` saying why and where: text that
+// is not JSON (as the library's parser words it), a control character other
+// than tab or carriage return (a NUL would otherwise end the text early),
+// and nesting deeper than json_nesting_limit.
+std::optional<Json> parse_json_line(const std::string& text, std::string& error);
+
+// `text` as a JSON string, for echoing inside a one-line message: control
+// characters escaped, and cut short (with "...") past 64 bytes.
+std::string quoted_for_message(const std::string& text);
+
 // One line of JSON text (no line end), floats as above.
 std::string to_json_line(const Json& value);
 

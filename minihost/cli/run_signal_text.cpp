@@ -12,8 +12,12 @@ namespace {
 
 std::string trimmed(const std::string& text) {
     size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
+        ++begin;
+    }
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
+        --end;
+    }
     return text.substr(begin, end - begin);
 }
 
@@ -23,13 +27,17 @@ std::vector<std::string> split(const std::string& text, char separator) {
     while (true) {
         const size_t at = text.find(separator, start);
         parts.push_back(trimmed(text.substr(start, at - start)));
-        if (at == std::string::npos) return parts;
+        if (at == std::string::npos) {
+            return parts;
+        }
         start = at + 1;
     }
 }
 
 bool parse_double(const std::string& text, double& out) {
-    if (text.empty()) return false;
+    if (text.empty()) {
+        return false;
+    }
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
     return end == text.c_str() + text.size();
@@ -46,7 +54,9 @@ bool put_amplitude(const std::string& text, Json& entry) {
             return true;
         }
     }
-    if (!parse_double(text, value)) return false;
+    if (!parse_double(text, value)) {
+        return false;
+    }
     entry["amp"] = value;
     return true;
 }
@@ -57,19 +67,25 @@ std::optional<Json> parse_entry(const std::string& token, std::string& error) {
         return std::nullopt;
     };
     if (token.rfind("file:", 0) == 0) {
-        if (token.size() == 5) return fail("file needs a path");
+        if (token.size() == 5) {
+            return fail("file needs a path");
+        }
         return Json{{"kind", "file"}, {"path", token.substr(5)}};
     }
     const std::vector<std::string> fields = split(token, ':');
     const std::string& kind = fields[0];
     const size_t args = fields.size() - 1;
     if (kind == "silence") {
-        if (args != 0) return fail("silence takes nothing");
+        if (args != 0) {
+            return fail("silence takes nothing");
+        }
         return Json{{"kind", "silence"}};
     }
     if (kind == "constant") {
         double value = 0;
-        if (args != 1 || !parse_double(fields[1], value)) return fail("use constant:VALUE");
+        if (args != 1 || !parse_double(fields[1], value)) {
+            return fail("use constant:VALUE");
+        }
         return Json{{"kind", "constant"}, {"value", value}};
     }
     if (kind == "sine") {
@@ -78,13 +94,19 @@ std::optional<Json> parse_entry(const std::string& token, std::string& error) {
             return fail("use sine:FREQ or sine:FREQ:AMP (AMP linear, or in dB as -6dB)");
         }
         Json entry{{"kind", "sine"}, {"freq", freq}};
-        if (args == 2 && !put_amplitude(fields[2], entry)) return fail("AMP is not a level");
+        if (args == 2 && !put_amplitude(fields[2], entry)) {
+            return fail("AMP is not a level");
+        }
         return entry;
     }
     if (kind == "noise") {
         Json entry{{"kind", "noise"}};
-        if (args > 2) return fail("use noise, noise:AMP or noise:AMP:SEED");
-        if (args >= 1 && !put_amplitude(fields[1], entry)) return fail("AMP is not a level");
+        if (args > 2) {
+            return fail("use noise, noise:AMP or noise:AMP:SEED");
+        }
+        if (args >= 1 && !put_amplitude(fields[1], entry)) {
+            return fail("AMP is not a level");
+        }
         if (args == 2) {
             char* end = nullptr;
             const unsigned long long seed = std::strtoull(fields[2].c_str(), &end, 10);
@@ -98,20 +120,21 @@ std::optional<Json> parse_entry(const std::string& token, std::string& error) {
     return fail("unknown kind (sine, noise, constant, silence, file, or JSON)");
 }
 
-}  // namespace
-
-std::optional<Json> parse_signal_text(const std::string& text, std::string& error) {
+// The description in its JSON form, before it is checked.
+std::optional<Json> signal_json(const std::string& text, std::string& error) {
     const std::string described = trimmed(text);
     if (described.empty()) {
         error = "bad signal: it is empty";
         return std::nullopt;
     }
-    if (described == "default") return default_signal().description;
+    if (described == "default") {
+        return default_signal().description;
+    }
     if (described.front() == '{' || described.front() == '[') {
-        Json parsed = Json::parse(described, nullptr, false);
-        if (parsed.is_discarded()) {
-            error = "bad signal: not valid JSON";
-            return std::nullopt;
+        std::string why;
+        auto parsed = parse_json_line(described, why);
+        if (!parsed) {
+            error = "bad signal: not valid JSON (" + why + ")";
         }
         return parsed;
     }
@@ -122,11 +145,33 @@ std::optional<Json> parse_signal_text(const std::string& text, std::string& erro
             return std::nullopt;
         }
         auto entry = parse_entry(token, error);
-        if (!entry) return std::nullopt;
+        if (!entry) {
+            return std::nullopt;
+        }
         entries.push_back(std::move(*entry));
     }
-    if (entries.size() == 1) return entries[0];
+    if (entries.size() == 1) {
+        return entries[0];
+    }
     return entries;
+}
+
+}  // namespace
+
+std::optional<SignalDescription> read_signal_text(const std::string& text, std::string& error) {
+    const auto json = signal_json(text, error);
+    if (!json) {
+        return std::nullopt;
+    }
+    return read_signal(*json, "bad signal", error);
+}
+
+std::optional<Json> parse_signal_text(const std::string& text, std::string& error) {
+    auto json = signal_json(text, error);
+    if (!json || !read_signal(*json, "bad signal", error)) {
+        return std::nullopt;
+    }
+    return json;
 }
 
 }  // namespace minihost::cli

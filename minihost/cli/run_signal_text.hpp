@@ -10,10 +10,16 @@
 #include <string>
 
 #include "json_atoms.hpp"
+#include "signal.hpp"
 
 namespace minihost::cli {
 
-// The description, or nullopt with error set to one line naming the fault.
+// The checked description, or nullopt with error set to one line naming
+// the fault.
+std::optional<SignalDescription> read_signal_text(const std::string& text, std::string& error);
+
+// The same description in its JSON form, checked as read_signal_text checks
+// it, for what keeps a signal as JSON.
 std::optional<Json> parse_signal_text(const std::string& text, std::string& error);
 
 }  // namespace minihost::cli

@@ -8,11 +8,13 @@ namespace minihost::cli {
 namespace {
 
 Dictionary box_field(const Json& box) {
-    if (!box.is_object()) throw MalformedLine("field \"box\" must be an object");
+    if (!box.is_object()) {
+        throw MalformedLine("field \"box\" must be an object");
+    }
     Dictionary dictionary;
     std::string key, error;
     if (!dictionary_from_json(box, dictionary, key, error)) {
-        throw MalformedLine("field \"box\", key \"" + key + "\": " + error);
+        throw MalformedLine("field \"box\", key " + quoted_for_message(key) + ": " + error);
     }
     return dictionary;
 }
@@ -36,9 +38,13 @@ Json attribute_json(const AttributeInfo& attribute, const Box& box) {
 
 void command_new(ScriptSession& session, const Fields& fields) {
     std::optional<Dictionary> saved;
-    if (fields.has("box")) saved = box_field(fields.json("box"));
+    if (fields.has("box")) {
+        saved = box_field(fields.json("box"));
+    }
     const bool defaults = fields.boolean_or("defaults", true);
-    if (session.has_box()) throw Refusal("a box exists already: send \"free\" first");
+    if (session.has_box()) {
+        throw Refusal("a box exists already: send \"free\" first");
+    }
 
     std::string error;
     auto box = Box::create(meter_class_name, saved ? &*saved : nullptr, defaults, error);
@@ -51,24 +57,32 @@ void command_set(ScriptSession& session, const Fields& fields) {
     const std::string name = fields.string("attr");
     const Atoms value = fields.atoms("value");
     std::string error;
-    if (!session.box().set_attr(name, value, error)) throw Refusal(error);
+    if (!session.box().set_attr(name, value, error)) {
+        throw Refusal(error);
+    }
 }
 
 void command_get(ScriptSession& session, const Fields& fields) {
     const std::string name = fields.string("attr");
     Atoms value;
     std::string error;
-    if (!session.box().get_attr(name, value, error)) throw Refusal(error);
+    if (!session.box().get_attr(name, value, error)) {
+        throw Refusal(error);
+    }
     session.output().write({{"event", "attr"}, {"attr", name}, {"value", atoms_to_json(value)}});
 }
 
 void command_inspect(ScriptSession& session, const Fields&) {
     const Box& box = session.box();
     const auto info = find_class(meter_class_name);
-    if (!info) throw Refusal(std::string("no class ") + meter_class_name + " is registered");
+    if (!info) {
+        throw Refusal(std::string("no class ") + meter_class_name + " is registered");
+    }
 
     Json messages = Json::array();
-    for (const auto& message : info->messages) messages.push_back(message.name);
+    for (const auto& message : info->messages) {
+        messages.push_back(message.name);
+    }
     Json attributes = Json::array();
     for (const auto& attribute : info->attributes) {
         attributes.push_back(attribute_json(attribute, box));
@@ -83,12 +97,16 @@ void command_msg(ScriptSession& session, const Fields& fields) {
     const std::string name = fields.string("name");
     const Atoms args = fields.atoms_or_empty("args");
     std::string error;
-    if (!session.box().send(name, args, error)) throw Refusal(error);
+    if (!session.box().send(name, args, error)) {
+        throw Refusal(error);
+    }
 }
 
 void command_save(ScriptSession& session, const Fields&) {
     Json box = Json::object();
-    for (const auto& [key, atoms] : session.box().save()) box[key] = atoms_to_json(atoms);
+    for (const auto& [key, atoms] : session.box().save()) {
+        box[key] = atoms_to_json(atoms);
+    }
     session.output().write({{"event", "save"}, {"box", std::move(box)}});
 }
 

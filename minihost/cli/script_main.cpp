@@ -3,6 +3,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "command_arguments.hpp"
@@ -43,7 +44,18 @@ const char* const script_usage =
     "                 as a \"refused\" event\n";
 
 int fail(const std::string& message) {
-    std::cerr << "minihost script: " << message << '\n';
+    // One line whatever the message echoes: a stray control character
+    // shows as its escape.
+    std::string line;
+    for (const char c : message) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            const std::string escaped = Json(std::string(1, c)).dump();
+            line += escaped.substr(1, escaped.size() - 2);
+        } else {
+            line += c;
+        }
+    }
+    std::cerr << "minihost script: " << line << '\n';
     return 2;
 }
 
@@ -55,28 +67,28 @@ int run_lines(std::istream& in, ScriptSession& session, ScriptOutput& output) {
             line.pop_back();
         }
         const std::string where = "line " + std::to_string(number) + ": ";
-        Json command;
-        try {
-            command = Json::parse(line);
-        } catch (const Json::exception& error) {
-            // Bad syntax, and numbers that no double holds (1e400).
+        std::string error;
+        // Bad syntax, numbers that no double holds (1e400), control
+        // characters and nesting past the limit.
+        const std::optional<Json> command = parse_json_line(line, error);
+        if (!command) {
             output.flush();
-            return fail(where + "not a JSON object (" + error.what() + ")");
+            return fail(where + "not a JSON object (" + error + ")");
         }
-        if (!command.is_object()) {
+        if (!command->is_object()) {
             output.flush();
             return fail(where + "not a JSON object");
         }
         try {
-            session.run(command);
+            session.run(*command);
         } catch (const MalformedLine& malformed) {
             output.flush();
             return fail(where + malformed.what());
-        } catch (const std::exception& error) {
+        } catch (const std::exception& failure) {
             // A line the fields' checks let through and the host could not
             // take: it stops the run like any other line that cannot run.
             output.flush();
-            return fail(where + "cannot run: " + error.what());
+            return fail(where + "cannot run: " + failure.what());
         }
         output.flush();
     }

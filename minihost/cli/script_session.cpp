@@ -6,11 +6,16 @@ namespace minihost::cli {
 
 void ScriptSession::run(const Json& command) {
     const auto name = command.find("do");
-    if (name == command.end()) throw MalformedLine("no \"do\" names the command");
-    if (!name->is_string()) throw MalformedLine("\"do\" must be a string");
-    const ScriptCommand handler = find_script_command(name->get<std::string>());
+    if (name == command.end()) {
+        throw MalformedLine("no \"do\" names the command");
+    }
+    if (!name->is_string()) {
+        throw MalformedLine("\"do\" must be a string");
+    }
+    const std::string& text = name->get_ref<const std::string&>();
+    const ScriptCommand handler = find_script_command(text);
     if (handler == nullptr) {
-        throw MalformedLine("unknown command \"" + name->get<std::string>() + "\"");
+        throw MalformedLine("unknown command " + quoted_for_message(text));
     }
     try {
         handler(*this, Fields(command));
