@@ -65,7 +65,8 @@ void require_duration(double ms) {
     if (!std::isfinite(ms) || ms < 0) {
         throw Refusal("ms must be a finite number, 0 or more");
     }
-    if (!(now() + ms <= last_exact_ms)) {
+    // As a difference: a sum past 2^53 could round back to it.
+    if (!(ms <= last_exact_ms - now())) {
         throw Refusal("ms " + number_text(ms) +
                       " would take the time past 2^53 ms, where milliseconds are no longer exact");
     }

@@ -236,5 +236,87 @@ TEST(AtomText, ShowsAtomsAsAnInspectorDoes) {
     EXPECT_EQ(atom_to_text(float_atom(nan_value)), "nan");
 }
 
+// The line reader must build what the library's own parser builds, keys in
+// the order written, a repeated key where it first stood.
+TEST(ParseJsonLine, BuildsWhatTheLibraryParserBuilds) {
+    for (const char* text :
+         {R"({"do":"new","box":{"interval":[50],"patching_rect":[0,0,20,100]}})",
+          R"({"z":1,"a":{"y":[true,null,"x\u00e9\n",-0.5e3,18446744073709551615]},"m":[]})",
+          R"({"a":1,"b":2,"a":3})", R"([[],{},[[{}]]])", R"("text")", "-12", " { } "}) {
+        std::string error;
+        const auto parsed = parse_json_line(text, error);
+        ASSERT_TRUE(parsed.has_value()) << text << ": " << error;
+        const Json expected = Json::parse(text);
+        EXPECT_EQ(*parsed, expected) << text;
+        EXPECT_EQ(to_json_line(*parsed), to_json_line(expected)) << text;
+    }
+}
+
+TEST(ParseJsonLine, KeepsTheOrderOfManyKeys) {
+    std::string text = "{";
+    constexpr int keys = 20000;
+    for (int i = keys; i > 0; --i) {
+        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + (i > 1 ? "," : "}");
+    }
+    std::string error;
+    const auto parsed = parse_json_line(text, error);
+    ASSERT_TRUE(parsed.has_value()) << error;
+    ASSERT_EQ(parsed->size(), static_cast<size_t>(keys));
+    int expected = keys;
+    for (const auto& [key, value] : parsed->items()) {
+        ASSERT_EQ(key, "k" + std::to_string(expected));
+        ASSERT_EQ(value.get<int>(), expected);
+        --expected;
+    }
+    EXPECT_EQ(parsed->find("k1")->get<int>(), 1);
+}
+
+TEST(ParseJsonLine, RefusesWhatNoLineMayHoldSayingWhy) {
+    const std::string deepest = std::string(100, '[') + std::string(100, ']');
+    struct Case {
+        std::string text;
+        const char* error_part;
+    };
+    const std::vector<Case> cases{
+        {std::string("{\"do\":\"rect\"}") + '\0' + " {{{", "control character (0x00) at byte 14"},
+        {std::string("{\"a\":\"x") + '\x01' + "\"}", "control character (0x01) at byte 8"},
+        {std::string("[1,\n2]"), "control character (0x0A)"},
+        {"[" + deepest + "]", "deeper than 100 levels"},
+        {std::string(200000, '['), "deeper than 100 levels"},
+        {R"({"do":)", "parse error"},
+        {"[1e400]", "number overflow"},
+        {"", "parse error"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse_json_line(c.text, error).has_value()) << c.text.substr(0, 40);
+        EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(parse_json_line(deepest, error).has_value()) << error;
+    EXPECT_TRUE(parse_json_line("\t[1,\r2]\t", error).has_value()) << error;
+}
+
+TEST(QuotedForMessage, EscapesAndCutsWhatItEchoes) {
+    const std::string long_text(100, 'x');
+    // 63 bytes, then a two-byte character across the cut at 64.
+    const std::string across_the_cut = std::string(63, 'x') + "\xc3\xa9" + "tail";
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const std::vector<Case> cases{
+        {"dance", "\"dance\""},
+        {"da\nnce", "\"da\\nnce\""},
+        {std::string("a\0b", 3), "\"a\\u0000b\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {long_text, "\"" + std::string(64, 'x') + "\"..."},
+        {across_the_cut, "\"" + std::string(63, 'x') + "\"..."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quoted_for_message(c.text), c.quoted);
+    }
+}
+
 }  // namespace
 }  // namespace minihost::cli
