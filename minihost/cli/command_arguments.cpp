@@ -9,7 +9,9 @@ bool parse_command_arguments(int argc, char** argv, size_t max_positional,
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         bool known_switch = false;
-        for (const char* name : switches) known_switch = known_switch || word == name;
+        for (const char* name : switches) {
+            known_switch = known_switch || word == name;
+        }
         if (known_switch) {
             arguments.switches.insert(word);
         } else if (word == "--help" || word == "-h") {

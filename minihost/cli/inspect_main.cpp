@@ -36,7 +36,9 @@ int fail(const std::string& message) {
 
 // Every refusal names the file it is about.
 int fail_for(const std::string& path, const std::string& problem) {
-    if (problem.find(path) != std::string::npos) return fail(problem);
+    if (problem.find(path) != std::string::npos) {
+        return fail(problem);
+    }
     return fail(path + ": " + problem);
 }
 
@@ -67,11 +69,15 @@ void write_text(const ClassInfo& info, const std::optional<std::string>& resourc
     std::string text;
     for (size_t i = 0; i < resource->size(); ++i) {
         const char c = (*resource)[i];
-        if (c == '\r' && i + 1 < resource->size() && (*resource)[i + 1] == '\n') continue;
+        if (c == '\r' && i + 1 < resource->size() && (*resource)[i + 1] == '\n') {
+            continue;
+        }
         text += c;
     }
     std::cout << text;
-    if (text.back() != '\n') std::cout << '\n';
+    if (text.back() != '\n') {
+        std::cout << '\n';
+    }
 }
 
 }  // namespace
@@ -92,17 +98,29 @@ int inspect_main(int argc, char** argv) {
 
     std::error_code status_error;
     const auto status = std::filesystem::status(path, status_error);
-    if (!std::filesystem::exists(status)) return fail_for(path, "no such file");
-    if (!std::filesystem::is_regular_file(status)) return fail_for(path, "not a file");
+    if (!std::filesystem::exists(status)) {
+        return fail_for(path, "no such file");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return fail_for(path, "not a file");
+    }
 
-    if (!load_module(path, error)) return fail_for(path, error);
+    if (!load_module(path, error)) {
+        return fail_for(path, error);
+    }
     const auto info = find_class(meter_class_name);
-    if (!info) return fail_for(path, std::string("registers no class ") + meter_class_name);
+    if (!info) {
+        return fail_for(path, std::string("registers no class ") + meter_class_name);
+    }
 
     const auto resource = read_module_resource(path, error);
     if (arguments.has("--resource")) {
-        if (!resource) return fail_for(path, error);
-        if (resource->empty()) return fail_for(path, "carries no metadata resource");
+        if (!resource) {
+            return fail_for(path, error);
+        }
+        if (resource->empty()) {
+            return fail_for(path, "carries no metadata resource");
+        }
         return write_raw(*resource);
     }
     write_text(*info, resource);

@@ -23,7 +23,9 @@ bool is_known(const std::string& name) {
 const Property* find_property(const AttributeInfo& attribute, std::string_view name) {
     const Property* found = nullptr;
     for (const auto& property : attribute.properties) {
-        if (property.name == name) found = &property;
+        if (property.name == name) {
+            found = &property;
+        }
     }
     return found;
 }
@@ -31,10 +33,14 @@ const Property* find_property(const AttributeInfo& attribute, std::string_view n
 std::vector<const Property*> properties_in_inspector_order(const AttributeInfo& attribute) {
     std::vector<const Property*> ordered;
     for (const auto name : known_properties) {
-        if (const Property* property = find_property(attribute, name)) ordered.push_back(property);
+        if (const Property* property = find_property(attribute, name)) {
+            ordered.push_back(property);
+        }
     }
     for (const auto& property : attribute.properties) {
-        if (is_known(property.name)) continue;
+        if (is_known(property.name)) {
+            continue;
+        }
         const Property* latest = find_property(attribute, property.name);
         if (std::find(ordered.begin(), ordered.end(), latest) == ordered.end()) {
             ordered.push_back(latest);

@@ -20,7 +20,9 @@ void append_array(std::string& out, const Json& value) {
     out += '[';
     bool first = true;
     for (const auto& element : value) {
-        if (!first) out += ',';
+        if (!first) {
+            out += ',';
+        }
         first = false;
         append_json(out, element);
     }
@@ -31,7 +33,9 @@ void append_object(std::string& out, const Json& value) {
     out += '{';
     bool first = true;
     for (const auto& [key, element] : value.items()) {
-        if (!first) out += ',';
+        if (!first) {
+            out += ',';
+        }
         first = false;
         append_string(out, key);
         out += ':';
@@ -216,12 +220,22 @@ std::string to_json_line(const Json& value) {
 }
 
 std::optional<double> number_from_json(const Json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (!value.is_string()) return std::nullopt;
+    if (value.is_number()) {
+        return value.get<double>();
+    }
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
     const auto& text = value.get_ref<const std::string&>();
-    if (text == "nan") return std::numeric_limits<double>::quiet_NaN();
-    if (text == "inf") return std::numeric_limits<double>::infinity();
-    if (text == "-inf") return -std::numeric_limits<double>::infinity();
+    if (text == "nan") {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (text == "inf") {
+        return std::numeric_limits<double>::infinity();
+    }
+    if (text == "-inf") {
+        return -std::numeric_limits<double>::infinity();
+    }
     return std::nullopt;
 }
 
@@ -233,19 +247,27 @@ std::optional<int64_t> integer_from_json(const Json& value) {
         }
         return static_cast<int64_t>(number);
     }
-    if (value.is_number_integer()) return value.get<int64_t>();
+    if (value.is_number_integer()) {
+        return value.get<int64_t>();
+    }
     return std::nullopt;
 }
 
 std::optional<pvk_atom> atom_from_json(const Json& value) {
-    if (value.is_number_float()) return float_atom(value.get<double>());
+    if (value.is_number_float()) {
+        return float_atom(value.get<double>());
+    }
     if (value.is_number_integer()) {
         const auto integer = integer_from_json(value);
-        if (!integer) return std::nullopt;
+        if (!integer) {
+            return std::nullopt;
+        }
         return long_atom(*integer);
     }
     if (value.is_string()) {
-        if (const auto number = number_from_json(value)) return float_atom(*number);
+        if (const auto number = number_from_json(value)) {
+            return float_atom(*number);
+        }
         return symbol_atom(value.get<std::string>());
     }
     return std::nullopt;
@@ -313,7 +335,9 @@ Json atom_to_json(const pvk_atom& atom) {
 
 Json atoms_to_json(const Atoms& atoms) {
     Json array = Json::array();
-    for (const auto& atom : atoms) array.push_back(atom_to_json(atom));
+    for (const auto& atom : atoms) {
+        array.push_back(atom_to_json(atom));
+    }
     return array;
 }
 
@@ -340,7 +364,9 @@ std::string atom_to_text(const pvk_atom& atom) {
 std::string atoms_to_text(const Atoms& atoms) {
     std::string text;
     for (const auto& atom : atoms) {
-        if (!text.empty()) text += ' ';
+        if (!text.empty()) {
+            text += ' ';
+        }
         text += atom_to_text(atom);
     }
     return text;

@@ -12,7 +12,9 @@ namespace minihost::cli {
 namespace {
 
 std::vector<std::vector<double>> vectors_from_json(const Json& vectors) {
-    if (!vectors.is_array()) throw MalformedLine("field \"vectors\" must be an array of arrays");
+    if (!vectors.is_array()) {
+        throw MalformedLine("field \"vectors\" must be an array of arrays");
+    }
     std::vector<std::vector<double>> inputs;
     for (const auto& vector : vectors) {
         if (!vector.is_array()) {

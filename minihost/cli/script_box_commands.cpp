@@ -29,7 +29,9 @@ Json attribute_json(const AttributeInfo& attribute, const Box& box) {
     for (const Property* property : properties_in_inspector_order(attribute)) {
         entry[property->name] = atoms_to_json(property->value);
     }
-    if (attribute.has_filter) entry["clip"] = clip_filter_json(attribute);
+    if (attribute.has_filter) {
+        entry["clip"] = clip_filter_json(attribute);
+    }
     entry["disabled"] = box.attr_disabled(attribute.name);
     return entry;
 }

@@ -36,7 +36,9 @@ constexpr std::array<std::pair<const char*, ScriptCommand>, 18> commands{{
 
 ScriptCommand find_script_command(const std::string& name) {
     for (const auto& [command_name, handler] : commands) {
-        if (name == command_name) return handler;
+        if (name == command_name) {
+            return handler;
+        }
     }
     return nullptr;
 }

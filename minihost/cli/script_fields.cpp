@@ -10,25 +10,33 @@ bool Fields::has(const char* name) const { return command_.contains(name); }
 
 const Json& Fields::json(const char* name) const {
     const auto found = command_.find(name);
-    if (found == command_.end()) malformed(name, "is missing");
+    if (found == command_.end()) {
+        malformed(name, "is missing");
+    }
     return *found;
 }
 
 double Fields::number(const char* name) const {
     const auto value = number_from_json(json(name));
-    if (!value) malformed(name, "must be a number");
+    if (!value) {
+        malformed(name, "must be a number");
+    }
     return *value;
 }
 
 int64_t Fields::integer(const char* name) const {
     const auto value = integer_from_json(json(name));
-    if (!value) malformed(name, "must be an integer");
+    if (!value) {
+        malformed(name, "must be an integer");
+    }
     return *value;
 }
 
 bool Fields::boolean(const char* name) const {
     const Json& value = json(name);
-    if (!value.is_boolean()) malformed(name, "must be true or false");
+    if (!value.is_boolean()) {
+        malformed(name, "must be true or false");
+    }
     return value.get<bool>();
 }
 
@@ -38,24 +46,34 @@ bool Fields::boolean_or(const char* name, bool fallback) const {
 
 std::string Fields::string(const char* name) const {
     const Json& value = json(name);
-    if (!value.is_string()) malformed(name, "must be a string");
+    if (!value.is_string()) {
+        malformed(name, "must be a string");
+    }
     return value.get<std::string>();
 }
 
 Atoms Fields::atoms(const char* name) const {
     Atoms result;
     std::string error;
-    if (!atoms_from_json(json(name), result, error)) malformed(name, error);
+    if (!atoms_from_json(json(name), result, error)) {
+        malformed(name, error);
+    }
     return result;
 }
 
 Atoms Fields::atoms_or_empty(const char* name) const { return has(name) ? atoms(name) : Atoms{}; }
 
 View Fields::view() const {
-    if (!has("view")) return View::patching;
+    if (!has("view")) {
+        return View::patching;
+    }
     const std::string name = string("view");
-    if (name == "patching") return View::patching;
-    if (name == "presentation") return View::presentation;
+    if (name == "patching") {
+        return View::patching;
+    }
+    if (name == "presentation") {
+        return View::presentation;
+    }
     malformed("view", "must be \"patching\" or \"presentation\"");
 }
 

@@ -55,14 +55,18 @@ void command_paint(ScriptSession& session, const Fields& fields) {
 
     const Painting painting = box.paint(view);
     Json ops = Json::array();
-    for (const auto& op : painting.ops) ops.push_back(op_json(op));
+    for (const auto& op : painting.ops) {
+        ops.push_back(op_json(op));
+    }
     session.output().write({{"event", "paint"},
                             {"view", view_name(view)},
                             {"rect", rect_json(painting.rect)},
                             {"ops", std::move(ops)}});
 
     std::string error;
-    if (!png.empty() && !write_png(painting, png, error)) throw Refusal(error);
+    if (!png.empty() && !write_png(painting, png, error)) {
+        throw Refusal(error);
+    }
 }
 
 void command_resize(ScriptSession& session, const Fields& fields) {
@@ -71,7 +75,9 @@ void command_resize(ScriptSession& session, const Fields& fields) {
     const bool pair = size.is_array() && size.size() == 2;
     const auto width = pair ? number_from_json(size[0]) : std::nullopt;
     const auto height = pair ? number_from_json(size[1]) : std::nullopt;
-    if (!width || !height) throw MalformedLine("field \"size\" must be [width, height]");
+    if (!width || !height) {
+        throw MalformedLine("field \"size\" must be [width, height]");
+    }
     write_rect(session, view, session.box().resize(view, *width, *height));
 }
 

@@ -25,11 +25,17 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 int significant_digits(const std::string& text) {
     std::string digits;
     for (const char c : text) {
-        if (c == 'e' || c == 'E') break;
-        if (c >= '0' && c <= '9') digits += c;
+        if (c == 'e' || c == 'E') {
+            break;
+        }
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        }
     }
     const auto first = digits.find_first_not_of('0');
-    if (first == std::string::npos) return 0;
+    if (first == std::string::npos) {
+        return 0;
+    }
     return static_cast<int>(digits.find_last_not_of('0') - first + 1);
 }
 
