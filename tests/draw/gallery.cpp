@@ -78,13 +78,35 @@ std::unique_ptr<minihost::Box> make_box(const Meter& m) {
 void label(cairo_t* cr, double x, double y, const char* text) {
     cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
     cairo_move_to(cr, x, y);
-    cairo_show_text(cr, text);
+    // Filled as outlines: shown glyphs land on whole device pixels, which
+    // spaces the letters of a turned label unevenly.
+    cairo_text_path(cr, text);
+    cairo_fill(cr);
 }
+
+const char* const usage =
+    "usage: zell_gallery [OUT.png]\n"
+    "Paints a set of meters (vertical and horizontal, dB and linear scale, the\n"
+    "three clip sizes, several channels, the inactive look) through minihost and\n"
+    "writes them as one PNG picture, gallery.png unless OUT.png is given.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2) {
+        std::fprintf(stderr, "zell_gallery: one output file at most\n%s", usage);
+        return 2;
+    }
     const std::string path = argc > 1 ? argv[1] : "gallery.png";
+    if (path == "--help" || path == "-h") {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // An option is never taken for a file name to write.
+    if (!path.empty() && path[0] == '-') {
+        std::fprintf(stderr, "zell_gallery: unknown option %s\n%s", path.c_str(), usage);
+        return 2;
+    }
     ext_main(nullptr);
 
     // Vertical meters stand in the top row, horizontal ones below.
@@ -123,6 +145,13 @@ int main(int argc, char** argv) {
     cairo_paint(cr);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 9);
+    // Metrics rounded to whole pixels space the letters of the turned labels
+    // unevenly; unhinted metrics keep their spacing at any angle.
+    cairo_font_options_t* font_options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(font_options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(font_options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr, font_options);
+    cairo_font_options_destroy(font_options);
 
     bool ok = true;
     auto draw = [&](const Meter& m, double x, double y) {
