@@ -62,6 +62,8 @@ struct BadModule {
     const char* message_part;
 };
 
+void PrintTo(const BadModule& bad, std::ostream* out) { *out << bad.what; }
+
 class InspectRefuses : public testing::TestWithParam<BadModule> {
 protected:
     static void SetUpTestSuite() {

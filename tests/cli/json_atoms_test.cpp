@@ -106,6 +106,8 @@ struct AtomCase {
     const char* symbol;  // for symbol atoms
 };
 
+void PrintTo(const AtomCase& c, std::ostream* out) { *out << c.json; }
+
 class AtomFromJson : public testing::TestWithParam<AtomCase> {};
 
 TEST_P(AtomFromJson, GivesTheAtomOfTheScriptRules) {

@@ -62,10 +62,25 @@ std::string line_diff(const std::vector<std::string>& expected,
     return diff.str();
 }
 
-class Scenario : public testing::TestWithParam<fs::path> {};
+// A scenario file; its test is listed by the file's name, not its path.
+struct ScenarioFile {
+    fs::path path;
+};
+
+void PrintTo(const ScenarioFile& file, std::ostream* out) { *out << file.path.filename().string(); }
+
+std::vector<ScenarioFile> scenarios() {
+    std::vector<ScenarioFile> files;
+    for (const fs::path& path : scenario_files()) {
+        files.push_back({path});
+    }
+    return files;
+}
+
+class Scenario : public testing::TestWithParam<ScenarioFile> {};
 
 TEST_P(Scenario, WritesItsExpectedOutput) {
-    const fs::path& scenario = GetParam();
+    const fs::path& scenario = GetParam().path;
     const fs::path expectation = expectation_of(scenario);
     ASSERT_TRUE(fs::exists(expectation)) << "no expectation beside " << scenario;
 
@@ -81,14 +96,14 @@ TEST_P(Scenario, WritesItsExpectedOutput) {
                                     << line_diff(expected, actual);
 }
 
-std::string test_name(const testing::TestParamInfo<fs::path>& info) {
-    std::string name = info.param.stem().string();
+std::string test_name(const testing::TestParamInfo<ScenarioFile>& info) {
+    std::string name = info.param.path.stem().string();
     std::replace_if(
         name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) == 0; }, '_');
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, Scenario, testing::ValuesIn(scenario_files()), test_name);
+INSTANTIATE_TEST_SUITE_P(Scenarios, Scenario, testing::ValuesIn(scenarios()), test_name);
 
 TEST(ScenarioFolder, EveryExpectationHasItsScenario) {
     ASSERT_FALSE(scenario_files().empty()) << "no scenarios in " << scenario_folder;

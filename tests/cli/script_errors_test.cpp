@@ -19,6 +19,8 @@ struct BadLine {
     const char* message_part;  // part of the message that says why
 };
 
+void PrintTo(const BadLine& bad, std::ostream* out) { *out << bad.what; }
+
 class ScriptStopsAt : public testing::TestWithParam<BadLine> {};
 
 // The bad line is line 2, after a "new" that succeeds, and a valid line

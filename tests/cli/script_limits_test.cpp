@@ -59,6 +59,8 @@ struct StoppingLine {
     const char* message_part;
 };
 
+void PrintTo(const StoppingLine& line, std::ostream* out) { *out << line.what; }
+
 class ScriptLimitStops : public testing::TestWithParam<StoppingLine> {};
 
 // The line is line 2 and a line follows it that must not run.
@@ -123,6 +125,8 @@ struct RefusedLine {
 bool is_error_event(const std::string& line) {
     return line.rfind(R"({"event":"error","message":)", 0) == 0;
 }
+
+void PrintTo(const RefusedLine& line, std::ostream* out) { *out << line.what; }
 
 class ScriptLimitRefuses : public testing::TestWithParam<RefusedLine> {};
 
