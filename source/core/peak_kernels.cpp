@@ -1,0 +1,335 @@
+#include "core/peak_kernels.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__)
+#define ZELL_PEAK_X86 1
+#include <immintrin.h>
+#else
+#define ZELL_PEAK_X86 0
+#endif
+
+// Why the wide kernels give the exact loop's bits: each lane keeps its own
+// running maximum with max(|x|, acc), which answers acc unless |x| is
+// greater, the exact loop's test, so a not-a-number sample never enters a
+// lane. The lanes then hold -1.0 or non-negative numbers without -0.0 (the
+// absolute value clears the sign), whose maximum is one bit pattern in
+// whatever order lanes are combined. Tails shorter than one register run
+// the exact loop from the combined maximum.
+
+namespace {
+
+// The exact loop from a given running maximum.
+inline double exact_from(double maximum, const double* samples, int64_t begin, int64_t end) {
+    for (int64_t i = begin; i < end; ++i) {
+        const double magnitude = std::fabs(samples[i]);
+        if (magnitude > maximum) {
+            maximum = magnitude;
+        }
+    }
+    return maximum;
+}
+
+void scan_exact(const double* const* inputs, int64_t channels, int64_t frames, double* peaks) {
+    for (int64_t k = 0; k < channels; ++k) {
+        peaks[k] = exact_from(peak_scan_start, inputs[k], 0, frames);
+    }
+}
+
+#if ZELL_PEAK_X86
+
+// Vectors up to this length are scanned four channels per pass: their
+// loops are too short to keep enough independent maxima busy alone.
+constexpr int64_t short_vector = 512;
+
+// ------------------------------------------------------------------ SSE2
+
+inline __m128d sse2_abs_mask() { return _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL)); }
+
+// max(|x|, acc): the absolute value first, the accumulator second.
+inline __m128d sse2_step(__m128d acc, const double* at, __m128d mask) {
+    return _mm_max_pd(_mm_and_pd(_mm_loadu_pd(at), mask), acc);
+}
+
+double sse2_one(const double* samples, int64_t frames) {
+    const __m128d mask = sse2_abs_mask();
+    __m128d a0 = _mm_set1_pd(peak_scan_start);
+    __m128d a1 = a0;
+    __m128d a2 = a0;
+    __m128d a3 = a0;
+    int64_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        a0 = sse2_step(a0, samples + i, mask);
+        a1 = sse2_step(a1, samples + i + 2, mask);
+        a2 = sse2_step(a2, samples + i + 4, mask);
+        a3 = sse2_step(a3, samples + i + 6, mask);
+    }
+    for (; i + 2 <= frames; i += 2) {
+        a0 = sse2_step(a0, samples + i, mask);
+    }
+    a0 = _mm_max_pd(_mm_max_pd(a0, a1), _mm_max_pd(a2, a3));
+    a0 = _mm_max_pd(a0, _mm_unpackhi_pd(a0, a0));
+    return exact_from(_mm_cvtsd_f64(a0), samples, i, frames);
+}
+
+void sse2_four(const double* const* inputs, int64_t frames, double* peaks) {
+    const __m128d mask = sse2_abs_mask();
+    const double* p0 = inputs[0];
+    const double* p1 = inputs[1];
+    const double* p2 = inputs[2];
+    const double* p3 = inputs[3];
+    __m128d a0 = _mm_set1_pd(peak_scan_start);
+    __m128d a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    int64_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        a0 = sse2_step(a0, p0 + i, mask);
+        b0 = sse2_step(b0, p0 + i + 2, mask);
+        a1 = sse2_step(a1, p1 + i, mask);
+        b1 = sse2_step(b1, p1 + i + 2, mask);
+        a2 = sse2_step(a2, p2 + i, mask);
+        b2 = sse2_step(b2, p2 + i + 2, mask);
+        a3 = sse2_step(a3, p3 + i, mask);
+        b3 = sse2_step(b3, p3 + i + 2, mask);
+    }
+    if (i + 2 <= frames) {
+        a0 = sse2_step(a0, p0 + i, mask);
+        a1 = sse2_step(a1, p1 + i, mask);
+        a2 = sse2_step(a2, p2 + i, mask);
+        a3 = sse2_step(a3, p3 + i, mask);
+        i += 2;
+    }
+    a0 = _mm_max_pd(a0, b0);
+    a1 = _mm_max_pd(a1, b1);
+    a2 = _mm_max_pd(a2, b2);
+    a3 = _mm_max_pd(a3, b3);
+    // Lane pairs folded across channels: [peak 0, peak 1] and [peak 2, peak 3].
+    const __m128d m01 = _mm_max_pd(_mm_unpacklo_pd(a0, a1), _mm_unpackhi_pd(a0, a1));
+    const __m128d m23 = _mm_max_pd(_mm_unpacklo_pd(a2, a3), _mm_unpackhi_pd(a2, a3));
+    if (i == frames) {
+        _mm_storeu_pd(peaks, m01);
+        _mm_storeu_pd(peaks + 2, m23);
+        return;
+    }
+    peaks[0] = exact_from(_mm_cvtsd_f64(m01), p0, i, frames);
+    peaks[1] = exact_from(_mm_cvtsd_f64(_mm_unpackhi_pd(m01, m01)), p1, i, frames);
+    peaks[2] = exact_from(_mm_cvtsd_f64(m23), p2, i, frames);
+    peaks[3] = exact_from(_mm_cvtsd_f64(_mm_unpackhi_pd(m23, m23)), p3, i, frames);
+}
+
+void scan_sse2(const double* const* inputs, int64_t channels, int64_t frames, double* peaks) {
+    int64_t k = 0;
+    if (frames <= short_vector) {
+        for (; k + 4 <= channels; k += 4) {
+            sse2_four(inputs + k, frames, peaks + k);
+        }
+    }
+    for (; k < channels; ++k) {
+        peaks[k] = sse2_one(inputs[k], frames);
+    }
+}
+
+// ------------------------------------------------------------------ AVX2
+// Compiled for AVX2 function by function, so the rest of the file (and the
+// module) runs on any x86-64 processor; only called when it has AVX2.
+
+#define ZELL_AVX2 __attribute__((target("avx2")))
+
+ZELL_AVX2 inline __m256d avx2_abs_mask() {
+    return _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+}
+
+ZELL_AVX2 inline __m256d avx2_step(__m256d acc, const double* at, __m256d mask) {
+    return _mm256_max_pd(_mm256_and_pd(_mm256_loadu_pd(at), mask), acc);
+}
+
+ZELL_AVX2 double avx2_one(const double* samples, int64_t frames) {
+    const __m256d mask = avx2_abs_mask();
+    __m256d a0 = _mm256_set1_pd(peak_scan_start);
+    __m256d a1 = a0;
+    __m256d a2 = a0;
+    __m256d a3 = a0;
+    int64_t i = 0;
+    for (; i + 16 <= frames; i += 16) {
+        a0 = avx2_step(a0, samples + i, mask);
+        a1 = avx2_step(a1, samples + i + 4, mask);
+        a2 = avx2_step(a2, samples + i + 8, mask);
+        a3 = avx2_step(a3, samples + i + 12, mask);
+    }
+    for (; i + 4 <= frames; i += 4) {
+        a0 = avx2_step(a0, samples + i, mask);
+    }
+    a0 = _mm256_max_pd(_mm256_max_pd(a0, a1), _mm256_max_pd(a2, a3));
+    __m128d half = _mm_max_pd(_mm256_castpd256_pd128(a0), _mm256_extractf128_pd(a0, 1));
+    half = _mm_max_pd(half, _mm_unpackhi_pd(half, half));
+    return exact_from(_mm_cvtsd_f64(half), samples, i, frames);
+}
+
+ZELL_AVX2 void avx2_four(const double* const* inputs, int64_t frames, double* peaks) {
+    const __m256d mask = avx2_abs_mask();
+    const double* p0 = inputs[0];
+    const double* p1 = inputs[1];
+    const double* p2 = inputs[2];
+    const double* p3 = inputs[3];
+    __m256d a0 = _mm256_set1_pd(peak_scan_start);
+    __m256d a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    int64_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        a0 = avx2_step(a0, p0 + i, mask);
+        b0 = avx2_step(b0, p0 + i + 4, mask);
+        a1 = avx2_step(a1, p1 + i, mask);
+        b1 = avx2_step(b1, p1 + i + 4, mask);
+        a2 = avx2_step(a2, p2 + i, mask);
+        b2 = avx2_step(b2, p2 + i + 4, mask);
+        a3 = avx2_step(a3, p3 + i, mask);
+        b3 = avx2_step(b3, p3 + i + 4, mask);
+    }
+    if (i + 4 <= frames) {
+        a0 = avx2_step(a0, p0 + i, mask);
+        a1 = avx2_step(a1, p1 + i, mask);
+        a2 = avx2_step(a2, p2 + i, mask);
+        a3 = avx2_step(a3, p3 + i, mask);
+        i += 4;
+    }
+    a0 = _mm256_max_pd(a0, b0);
+    a1 = _mm256_max_pd(a1, b1);
+    a2 = _mm256_max_pd(a2, b2);
+    a3 = _mm256_max_pd(a3, b3);
+    // Fold the four lanes of the four channels into one register
+    // [peak 0, peak 1, peak 2, peak 3] without leaving the registers.
+    const __m256d t01 = _mm256_max_pd(_mm256_unpacklo_pd(a0, a1), _mm256_unpackhi_pd(a0, a1));
+    const __m256d t23 = _mm256_max_pd(_mm256_unpacklo_pd(a2, a3), _mm256_unpackhi_pd(a2, a3));
+    const __m256d folded = _mm256_max_pd(_mm256_permute2f128_pd(t01, t23, 0x20),
+                                         _mm256_permute2f128_pd(t01, t23, 0x31));
+    if (i == frames) {
+        _mm256_storeu_pd(peaks, folded);
+        return;
+    }
+    const __m128d m01 = _mm256_castpd256_pd128(folded);
+    const __m128d m23 = _mm256_extractf128_pd(folded, 1);
+    peaks[0] = exact_from(_mm_cvtsd_f64(m01), p0, i, frames);
+    peaks[1] = exact_from(_mm_cvtsd_f64(_mm_unpackhi_pd(m01, m01)), p1, i, frames);
+    peaks[2] = exact_from(_mm_cvtsd_f64(m23), p2, i, frames);
+    peaks[3] = exact_from(_mm_cvtsd_f64(_mm_unpackhi_pd(m23, m23)), p3, i, frames);
+}
+
+ZELL_AVX2 void scan_avx2(const double* const* inputs, int64_t channels, int64_t frames,
+                         double* peaks) {
+    int64_t k = 0;
+    if (frames <= short_vector) {
+        for (; k + 4 <= channels; k += 4) {
+            avx2_four(inputs + k, frames, peaks + k);
+        }
+    }
+    for (; k < channels; ++k) {
+        peaks[k] = avx2_one(inputs[k], frames);
+    }
+}
+
+bool processor_has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+#endif  // ZELL_PEAK_X86
+
+bool available(peak_kernel kind) {
+    switch (kind) {
+        case peak_kernel::exact:
+            return true;
+        case peak_kernel::sse2:
+            return ZELL_PEAK_X86 != 0;
+        case peak_kernel::avx2:
+#if ZELL_PEAK_X86
+        {
+            static const bool has_avx2 = processor_has_avx2();
+            return has_avx2;
+        }
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+// Until the choice at load has run (only code running before it, during the
+// same load, can see this), scans take the exact loop: the same results.
+constinit std::atomic<peak_scan_function> selected_scan{scan_exact};
+constinit std::atomic<int> selected_kind{static_cast<int>(peak_kernel::exact)};
+
+// The one read of the environment, when the code is loaded.
+const bool chosen_at_load = [] {
+    const peak_kernel kind = peak_kernel_choice(std::getenv(peak_kernel_variable));
+    selected_scan.store(peak_kernel_function(kind), std::memory_order_relaxed);
+    selected_kind.store(static_cast<int>(kind), std::memory_order_relaxed);
+    return true;
+}();
+
+}  // namespace
+
+double peak_scan_exact_one(const double* samples, int64_t frames) {
+    return exact_from(peak_scan_start, samples, 0, frames);
+}
+
+bool peak_kernel_available(peak_kernel kind) { return available(kind); }
+
+peak_scan_function peak_kernel_function(peak_kernel kind) {
+    if (!available(kind)) {
+        return nullptr;
+    }
+    switch (kind) {
+        case peak_kernel::exact:
+            return scan_exact;
+#if ZELL_PEAK_X86
+        case peak_kernel::sse2:
+            return scan_sse2;
+        case peak_kernel::avx2:
+            return scan_avx2;
+#else
+        default:
+            break;
+#endif
+    }
+    return nullptr;
+}
+
+const char* peak_kernel_name(peak_kernel kind) {
+    switch (kind) {
+        case peak_kernel::exact:
+            return "exact";
+        case peak_kernel::sse2:
+            return "sse2";
+        case peak_kernel::avx2:
+            return "avx2";
+    }
+    return "exact";
+}
+
+peak_kernel peak_kernel_choice(const char* forced) {
+    constexpr peak_kernel by_preference[] = {peak_kernel::avx2, peak_kernel::sse2,
+                                             peak_kernel::exact};
+    if (forced != nullptr) {
+        for (const peak_kernel kind : by_preference) {
+            if (std::strcmp(forced, peak_kernel_name(kind)) == 0 && available(kind)) {
+                return kind;
+            }
+        }
+    }
+    for (const peak_kernel kind : by_preference) {
+        if (available(kind)) {
+            return kind;
+        }
+    }
+    return peak_kernel::exact;
+}
+
+peak_kernel peak_kernel_selected() {
+    static_cast<void>(chosen_at_load);
+    return static_cast<peak_kernel>(selected_kind.load(std::memory_order_relaxed));
+}
+
+void peak_scan(const double* const* inputs, int64_t channels, int64_t frames, double* peaks) {
+    selected_scan.load(std::memory_order_relaxed)(inputs, channels, frames, peaks);
+}

@@ -1,0 +1,50 @@
+// The peak scan of signal vectors: the largest absolute sample of each
+// vector, with one rule for every kernel. The running maximum starts at
+// peak_scan_start; a sample counts when its absolute value is greater than
+// the maximum so far, so a not-a-number sample never counts, an infinity
+// does, -0.0 counts as +0.0, and an empty vector keeps the start value.
+// Every kernel gives the same bits as the exact loop for every input.
+//
+// Pure functions: no host call, no allocation, no lock.
+#pragma once
+
+#include <cstdint>
+
+// Running maximum before the first sample; below any absolute value.
+inline constexpr double peak_scan_start = -1.0;
+
+enum class peak_kernel : int {
+    exact = 0,  // the plain loop: one sample at a time, any processor
+    sse2 = 1,   // two samples per instruction, every x86-64 processor
+    avx2 = 2,   // four samples per instruction, x86-64 processors with AVX2
+};
+
+// Scans `channels` vectors of `frames` samples each: peaks[k] is the peak of
+// inputs[k]. The vectors need no particular alignment.
+using peak_scan_function = void (*)(const double* const* inputs, int64_t channels, int64_t frames,
+                                    double* peaks);
+
+// The exact loop on one vector.
+double peak_scan_exact_one(const double* samples, int64_t frames);
+
+// The kernel of that kind, or null when this build or this processor lacks
+// it. The exact kernel is always there.
+peak_scan_function peak_kernel_function(peak_kernel kind);
+bool peak_kernel_available(peak_kernel kind);
+
+// "exact", "sse2" or "avx2".
+const char* peak_kernel_name(peak_kernel kind);
+
+// The environment variable that forces a kernel, read once when the code is
+// loaded: ZELL_METER_KERNEL=exact|sse2|avx2.
+inline constexpr const char* peak_kernel_variable = "ZELL_METER_KERNEL";
+
+// The kernel chosen for a value of that variable (null: not set): the named
+// kernel when it is available, otherwise the best one available.
+peak_kernel peak_kernel_choice(const char* forced);
+
+// The kernel chosen at load.
+peak_kernel peak_kernel_selected();
+
+// Scans with the kernel chosen at load.
+void peak_scan(const double* const* inputs, int64_t channels, int64_t frames, double* peaks);
