@@ -145,23 +145,28 @@ ZELL_AVX2 inline __m256d avx2_step(__m256d acc, const double* at, __m256d mask) 
     return _mm256_max_pd(_mm256_and_pd(_mm256_loadu_pd(at), mask), acc);
 }
 
+// Eight independent maxima: enough to cover the maximum's latency at two
+// loads per cycle on long vectors.
 ZELL_AVX2 double avx2_one(const double* samples, int64_t frames) {
     const __m256d mask = avx2_abs_mask();
     __m256d a0 = _mm256_set1_pd(peak_scan_start);
-    __m256d a1 = a0;
-    __m256d a2 = a0;
-    __m256d a3 = a0;
+    __m256d a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
     int64_t i = 0;
-    for (; i + 16 <= frames; i += 16) {
+    for (; i + 32 <= frames; i += 32) {
         a0 = avx2_step(a0, samples + i, mask);
         a1 = avx2_step(a1, samples + i + 4, mask);
         a2 = avx2_step(a2, samples + i + 8, mask);
         a3 = avx2_step(a3, samples + i + 12, mask);
+        a4 = avx2_step(a4, samples + i + 16, mask);
+        a5 = avx2_step(a5, samples + i + 20, mask);
+        a6 = avx2_step(a6, samples + i + 24, mask);
+        a7 = avx2_step(a7, samples + i + 28, mask);
     }
     for (; i + 4 <= frames; i += 4) {
         a0 = avx2_step(a0, samples + i, mask);
     }
-    a0 = _mm256_max_pd(_mm256_max_pd(a0, a1), _mm256_max_pd(a2, a3));
+    a0 = _mm256_max_pd(_mm256_max_pd(_mm256_max_pd(a0, a1), _mm256_max_pd(a2, a3)),
+                       _mm256_max_pd(_mm256_max_pd(a4, a5), _mm256_max_pd(a6, a7)));
     __m128d half = _mm_max_pd(_mm256_castpd256_pd128(a0), _mm256_extractf128_pd(a0, 1));
     half = _mm_max_pd(half, _mm_unpackhi_pd(half, half));
     return exact_from(_mm_cvtsd_f64(half), samples, i, frames);

@@ -1,0 +1,134 @@
+// What the peak scan benchmarks share: the signal they scan, the read
+// ceiling it is compared with, and the interleaved timing that puts a
+// subject and its references side by side in one run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <immintrin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "core/peak_kernels.h"
+
+namespace peak_bench {
+
+// Channels x frames, as the benchmarks name their sizes.
+inline const std::vector<std::vector<int64_t>> sizes = {{1, 32},    {8, 64},    {64, 64},
+                                                        {64, 2048}, {1024, 64}, {1024, 2048}};
+
+// Noise of every channel in one block, channel after channel, as a host's
+// signal vectors lie; `inputs` points at each channel's vector.
+struct Signal {
+    int64_t channels;
+    int64_t frames;
+    std::vector<double> samples;
+    std::vector<const double*> inputs;
+    std::vector<double*> writable_inputs;
+
+    Signal(int64_t channel_count, int64_t frame_count)
+        : channels(channel_count),
+          frames(frame_count),
+          samples(static_cast<size_t>(channel_count * frame_count)) {
+        std::mt19937_64 rng(7);
+        std::uniform_real_distribution<double> noise(-1.0, 1.0);
+        for (double& sample : samples) {
+            sample = noise(rng);
+        }
+        for (int64_t k = 0; k < channels; ++k) {
+            double* start = samples.data() + k * frames;
+            inputs.push_back(start);
+            writable_inputs.push_back(start);
+        }
+    }
+    int64_t count() const { return channels * frames; }
+};
+
+// The read ceiling: a streaming AVX2 maximum of the same samples, without
+// the absolute value, in one pass over the whole block with enough
+// independent maxima to keep every load port busy. No peak scan that reads
+// each sample can be faster on this data.
+__attribute__((target("avx2"))) inline double read_ceiling(const double* samples, int64_t count) {
+    __m256d m0 = _mm256_set1_pd(-1.0);
+    __m256d m1 = m0, m2 = m0, m3 = m0, m4 = m0, m5 = m0, m6 = m0, m7 = m0;
+    int64_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        m0 = _mm256_max_pd(_mm256_loadu_pd(samples + i), m0);
+        m1 = _mm256_max_pd(_mm256_loadu_pd(samples + i + 4), m1);
+        m2 = _mm256_max_pd(_mm256_loadu_pd(samples + i + 8), m2);
+        m3 = _mm256_max_pd(_mm256_loadu_pd(samples + i + 12), m3);
+        m4 = _mm256_max_pd(_mm256_loadu_pd(samples + i + 16), m4);
+        m5 = _mm256_max_pd(_mm256_loadu_pd(samples + i + 20), m5);
+        m6 = _mm256_max_pd(_mm256_loadu_pd(samples + i + 24), m6);
+        m7 = _mm256_max_pd(_mm256_loadu_pd(samples + i + 28), m7);
+    }
+    for (; i + 4 <= count; i += 4) {
+        m0 = _mm256_max_pd(_mm256_loadu_pd(samples + i), m0);
+    }
+    m0 = _mm256_max_pd(_mm256_max_pd(_mm256_max_pd(m0, m1), _mm256_max_pd(m2, m3)),
+                       _mm256_max_pd(_mm256_max_pd(m4, m5), _mm256_max_pd(m6, m7)));
+    __m128d half = _mm_max_pd(_mm256_castpd256_pd128(m0), _mm256_extractf128_pd(m0, 1));
+    half = _mm_max_pd(half, _mm_unpackhi_pd(half, half));
+    double result = _mm_cvtsd_f64(half);
+    for (; i < count; ++i) {
+        result = std::max(result, samples[i]);
+    }
+    return result;
+}
+
+inline bool can_read_ceiling() { return __builtin_cpu_supports("avx2") != 0; }
+
+// Enough repetitions of a whole scan per timed stretch that the clock's
+// own cost disappears: about 64 Ki samples.
+inline int64_t repetitions_for(int64_t samples) {
+    return std::max<int64_t>(1, (int64_t{1} << 16) / std::max<int64_t>(1, samples));
+}
+
+// Seconds that `reps` calls of `work` take.
+template <typename Work>
+double time_reps(int64_t reps, Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t r = 0; r < reps; ++r) {
+        work();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// Times the subject with manual iteration times, and in the same iteration
+// each reference, so that the ratios come from one run on the same warm
+// data. Sets samples_per_s and, per reference, "vs_<name>": how many times
+// faster the subject is (below 1: slower).
+struct Reference {
+    const char* counter;
+    double seconds = 0;
+};
+
+template <typename Subject, typename... References>
+void run_interleaved(benchmark::State& state, int64_t samples, Subject&& subject,
+                     std::initializer_list<const char*> counters, References&&... references) {
+    const int64_t reps = repetitions_for(samples);
+    std::vector<Reference> totals;
+    for (const char* counter : counters) {
+        totals.push_back(Reference{counter});
+    }
+    double subject_seconds = 0;
+    for (auto _ : state) {
+        const double seconds = time_reps(reps, subject);
+        subject_seconds += seconds;
+        state.SetIterationTime(seconds);
+        size_t index = 0;
+        ((totals[index++].seconds += time_reps(reps, references)), ...);
+    }
+    const double scanned =
+        static_cast<double>(samples * reps) * static_cast<double>(state.iterations());
+    state.counters["samples_per_s"] = scanned / subject_seconds;
+    for (const Reference& reference : totals) {
+        state.counters[reference.counter] = reference.seconds / subject_seconds;
+    }
+}
+
+}  // namespace peak_bench

@@ -1,0 +1,206 @@
+// The peak scan kernels, each forced in turn, beside the read ceiling, the
+// exact loop and libebur128's sample peak, at the sizes a host hands a
+// meter (channels x frames). In every iteration the subject and each
+// reference scan the same warm block one after the other, so the ratio
+// counters come from one run:
+//   samples_per_s  the subject's speed
+//   vs_ceiling     its share of the read ceiling's speed (1 = as fast)
+//   vs_exact       times faster than the exact loop
+//   vs_ebur128     times faster than libebur128's sample peak
+//
+// libebur128 takes interleaved frames, so it scans its own interleaved copy
+// of the same samples; it runs in its sample-peak mode with every channel
+// mapped unused (64 channels per state, its most), which leaves its loudness filter idle: what it
+// measures is its sample peak alone (largest absolute sample per channel) plus its per-call
+// bookkeeping.
+#include <benchmark/benchmark.h>
+#include <ebur128.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "peak_bench_support.hpp"
+
+namespace {
+
+using peak_bench::Signal;
+
+struct EburDeleter {
+    void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
+};
+using EburState = std::unique_ptr<ebur128_state, EburDeleter>;
+
+// libebur128 states that measure the sample peak only, each of at most
+// the channels one state takes, and their interleaved copies of the signal.
+struct EburPeak {
+    static constexpr int64_t channels_per_state = 64;
+    struct Group {
+        EburState state;
+        int64_t first = 0;
+        int64_t channels = 0;
+        std::vector<double> interleaved;
+    };
+    std::vector<Group> groups;
+    int64_t frames = 0;
+
+    bool open(const Signal& signal, std::string& error) {
+        frames = signal.frames;
+        for (int64_t first = 0; first < signal.channels; first += channels_per_state) {
+            Group group;
+            group.first = first;
+            group.channels = std::min(channels_per_state, signal.channels - first);
+            group.state.reset(ebur128_init(static_cast<unsigned>(group.channels), 48000,
+                                           EBUR128_MODE_SAMPLE_PEAK));
+            if (!group.state) {
+                error = "libebur128 refused " + std::to_string(group.channels) + " channels";
+                return false;
+            }
+            for (int64_t k = 0; k < group.channels; ++k) {
+                ebur128_set_channel(group.state.get(), static_cast<unsigned>(k), EBUR128_UNUSED);
+            }
+            group.interleaved.resize(static_cast<size_t>(group.channels * frames));
+            for (int64_t k = 0; k < group.channels; ++k) {
+                for (int64_t i = 0; i < frames; ++i) {
+                    group.interleaved[static_cast<size_t>(i * group.channels + k)] =
+                        signal.inputs[static_cast<size_t>(first + k)][i];
+                }
+            }
+            groups.push_back(std::move(group));
+        }
+        return true;
+    }
+    void scan() {
+        for (Group& group : groups) {
+            ebur128_add_frames_double(group.state.get(), group.interleaved.data(),
+                                      static_cast<size_t>(frames));
+        }
+    }
+    // Whether its peaks are the exact loop's: the comparison is only fair
+    // when both find the same thing.
+    bool agrees(const Signal& signal) {
+        for (const Group& group : groups) {
+            for (int64_t k = 0; k < group.channels; ++k) {
+                double peak = 0;
+                ebur128_sample_peak(group.state.get(), static_cast<unsigned>(k), &peak);
+                const double* samples = signal.inputs[static_cast<size_t>(group.first + k)];
+                if (peak != peak_scan_exact_one(samples, signal.frames)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+// Checks the kernel's peaks against the exact loop before timing it.
+bool kernel_agrees(peak_scan_function scan, const Signal& signal) {
+    std::vector<double> peaks(static_cast<size_t>(signal.channels));
+    scan(signal.inputs.data(), signal.channels, signal.frames, peaks.data());
+    for (int64_t k = 0; k < signal.channels; ++k) {
+        const double exact =
+            peak_scan_exact_one(signal.inputs[static_cast<size_t>(k)], signal.frames);
+        if (std::memcmp(&exact, &peaks[static_cast<size_t>(k)], sizeof exact) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Fails the benchmark unless its references can run here.
+bool references_ready(benchmark::State& state, const Signal& signal, EburPeak& ebur) {
+    if (!peak_bench::can_read_ceiling()) {
+        state.SkipWithError("no AVX2 on this processor for the read ceiling");
+        return false;
+    }
+    std::string error;
+    if (!ebur.open(signal, error)) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    ebur.scan();
+    if (!ebur.agrees(signal)) {
+        state.SkipWithError("libebur128's sample peaks differ from the exact loop's");
+        return false;
+    }
+    return true;
+}
+
+void BM_PeakScan(benchmark::State& state, peak_kernel kind) {
+    const peak_scan_function scan = peak_kernel_function(kind);
+    if (scan == nullptr) {
+        state.SkipWithError("kernel not available on this processor");
+        return;
+    }
+    const Signal signal(state.range(0), state.range(1));
+    EburPeak ebur;
+    if (!references_ready(state, signal, ebur)) {
+        return;
+    }
+    if (!kernel_agrees(scan, signal)) {
+        state.SkipWithError("kernel's peaks differ from the exact loop's");
+        return;
+    }
+    const peak_scan_function exact = peak_kernel_function(peak_kernel::exact);
+    std::vector<double> peaks(static_cast<size_t>(signal.channels));
+    peak_bench::run_interleaved(
+        state, signal.count(),
+        [&] {
+            scan(signal.inputs.data(), signal.channels, signal.frames, peaks.data());
+            benchmark::ClobberMemory();
+        },
+        {"vs_ceiling", "vs_exact", "vs_ebur128"},
+        [&] {
+            benchmark::DoNotOptimize(
+                peak_bench::read_ceiling(signal.samples.data(), signal.count()));
+        },
+        [&] {
+            exact(signal.inputs.data(), signal.channels, signal.frames, peaks.data());
+            benchmark::ClobberMemory();
+        },
+        [&] { ebur.scan(); });
+}
+
+void BM_ReadCeiling(benchmark::State& state) {
+    if (!peak_bench::can_read_ceiling()) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    const Signal signal(state.range(0), state.range(1));
+    peak_bench::run_interleaved(state, signal.count(),
+                                [&] {
+                                    benchmark::DoNotOptimize(peak_bench::read_ceiling(
+                                        signal.samples.data(), signal.count()));
+                                },
+                                {});
+}
+
+void BM_Ebur128SamplePeak(benchmark::State& state) {
+    const Signal signal(state.range(0), state.range(1));
+    EburPeak ebur;
+    if (!references_ready(state, signal, ebur)) {
+        return;
+    }
+    peak_bench::run_interleaved(
+        state, signal.count(), [&] { ebur.scan(); }, {"vs_ceiling"},
+        [&] {
+            benchmark::DoNotOptimize(
+                peak_bench::read_ceiling(signal.samples.data(), signal.count()));
+        });
+}
+
+void with_sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"channels", "frames"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+    for (const auto& size : peak_bench::sizes) {
+        b->Args(size);
+    }
+}
+
+BENCHMARK(BM_ReadCeiling)->Apply(with_sizes);
+BENCHMARK_CAPTURE(BM_PeakScan, exact, peak_kernel::exact)->Apply(with_sizes);
+BENCHMARK_CAPTURE(BM_PeakScan, sse2, peak_kernel::sse2)->Apply(with_sizes);
+BENCHMARK_CAPTURE(BM_PeakScan, avx2, peak_kernel::avx2)->Apply(with_sizes);
+BENCHMARK(BM_Ebur128SamplePeak)->Apply(with_sizes);
+
+}  // namespace
