@@ -11,7 +11,8 @@
 #   - minihost.exe prints the same class as the Linux build, and every
 #     scenario file gives the same event stream as on Linux (floats equal to
 #     the last two units of their last place: the C runtimes' log10 and pow
-#     round a few results differently).
+#     round a few results differently), once with each peak kernel the
+#     DLL can pick on this processor.
 # Needs the Linux build (build/default) for the reference outputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -92,6 +93,11 @@ check "minihost.exe refuses a missing module file" refuses 'Z:'"$tmp/missing.dll
 check "minihost.exe refuses a DLL without ext_main" refuses 'Z:'"$win_bin/PavokAudio.dll" "has no ext_main"
 check "minihost.exe refuses a file that is not a DLL" refuses 'Z:'"$root/README.md" "not a loadable module"
 
+# Each scenario once with every peak kernel the DLL can pick on this
+# processor, forced through the environment, which wine passes on.
+kernels="exact sse2"
+grep -qw avx2 /proc/cpuinfo && kernels="$kernels avx2"
+echo "peak kernels compared: $kernels"
 count=0
 for scenario in tests/scenarios/*.jsonl; do
   case "$scenario" in *.expected.jsonl) continue ;; esac
@@ -99,11 +105,14 @@ for scenario in tests/scenarios/*.jsonl; do
   # PNG rendering is not part of the Windows build: drop png fields.
   sed -E 's/,"png":"[^"]*"//' "$scenario" >"$tmp/$name.in"
   (cd tests/scenarios && linrun script "$tmp/$name.in" --module "$linux_bin/zell.meter~.so") >"$tmp/$name.linux" || true
-  (cd tests/scenarios && winrun script 'Z:'"$tmp/$name.in" --module 'Z:'"$win_bin/zell.meter~.dll") >"$tmp/$name.win" || true
-  check "scenario $name: same events under wine" \
-    bash -c 'test -s "$1" && scripts/same_events.py "$1" "$2"' _ "$tmp/$name.linux" "$tmp/$name.win"
-  count=$((count + 1))
+  for kernel in $kernels; do
+    (cd tests/scenarios && ZELL_METER_KERNEL=$kernel winrun script 'Z:'"$tmp/$name.in" \
+      --module 'Z:'"$win_bin/zell.meter~.dll") >"$tmp/$name.$kernel.win" || true
+    check "scenario $name, $kernel peak kernel: same events under wine" \
+      bash -c 'test -s "$1" && scripts/same_events.py "$1" "$2"' _ "$tmp/$name.linux" "$tmp/$name.$kernel.win"
+    count=$((count + 1))
+  done
 done
-check "scenario files were compared ($count)" test "$count" -gt 0
+check "scenario runs were compared ($count)" test "$count" -gt 0
 
 exit $fail
