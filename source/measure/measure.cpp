@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/levels.h"
+#include "core/peak_kernels.h"
 #include "meter.h"
 
 namespace {
@@ -101,15 +102,23 @@ void meter_perform64(pvk_object* object, pvk_object* /*chain*/, double** ins, in
     const int64_t count = view.count;
     const int32_t hold_length = meter_hold_length(load_shared(x->samplerate));
 
-    for (int64_t k = 0; k < numins && k < count; ++k) {
-        meter_channel& channel = channels[k];
-        const double vector_max = vector_peak(ins[k], sampleframes);
-        const meter_levels before{load_shared(channel.amplitude), load_shared(channel.peak),
-                                  load_shared(channel.hold_samples)};
-        const meter_levels after = measure_vector(before, vector_max, sampleframes, hold_length);
-        store_shared(channel.amplitude, after.amplitude);
-        store_shared(channel.peak, after.peak);
-        store_shared(channel.hold_samples, after.hold_samples);
+    // The peaks of a block of channels at a time, from the kernel chosen at
+    // load, then each record's update with the levels kept in registers.
+    constexpr int64_t block = 16;
+    double peaks[block];
+    const int64_t measured = numins < count ? numins : count;
+    for (int64_t first = 0; first < measured; first += block) {
+        const int64_t n = measured - first < block ? measured - first : block;
+        peak_scan(ins + first, n, sampleframes, peaks);
+        for (int64_t j = 0; j < n; ++j) {
+            meter_channel& channel = channels[first + j];
+            const meter_levels before{load_shared(channel.amplitude), load_shared(channel.peak),
+                                      load_shared(channel.hold_samples)};
+            const meter_levels after = measure_vector(before, peaks[j], sampleframes, hold_length);
+            store_shared(channel.amplitude, after.amplitude);
+            store_shared(channel.peak, after.peak);
+            store_shared(channel.hold_samples, after.hold_samples);
+        }
     }
 
     if (load_shared(x->kick_pending) != 0) {
