@@ -99,9 +99,8 @@ double time_reps(int64_t reps, Work&& work) {
 }
 
 // Times the subject with manual iteration times, and in the same iteration
-// each reference, so that the ratios come from one run on the same warm
-// data. Sets samples_per_s and, per reference, "vs_<name>": how many times
-// faster the subject is (below 1: slower).
+// each reference, so that the ratios come from one run on the same data. Sets samples_per_s and,
+// per reference, "vs_<name>": how many times faster the subject is (below 1: slower).
 struct Reference {
     const char* counter;
     double seconds = 0;
@@ -116,12 +115,19 @@ void run_interleaved(benchmark::State& state, int64_t samples, Subject&& subject
         totals.push_back(Reference{counter});
     }
     double subject_seconds = 0;
+    // Each one is timed right after an untimed pass of its own, so that
+    // every one finds the data where its own last pass left it, not where
+    // the one before it (libebur128 reads its own copy) pushed it out.
+    const auto warm_then_time = [reps](auto& work) {
+        work();
+        return time_reps(reps, work);
+    };
     for (auto _ : state) {
-        const double seconds = time_reps(reps, subject);
+        const double seconds = warm_then_time(subject);
         subject_seconds += seconds;
         state.SetIterationTime(seconds);
         size_t index = 0;
-        ((totals[index++].seconds += time_reps(reps, references)), ...);
+        ((totals[index++].seconds += warm_then_time(references)), ...);
     }
     const double scanned =
         static_cast<double>(samples * reps) * static_cast<double>(state.iterations());

@@ -190,8 +190,13 @@ void BM_Ebur128SamplePeak(benchmark::State& state) {
         });
 }
 
+// A short minimum on the subject's time: each iteration also runs the
+// references, some of them ten times slower.
 void with_sizes(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"channels", "frames"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+    b->ArgNames({"channels", "frames"})
+        ->UseManualTime()
+        ->MinTime(0.05)
+        ->Unit(benchmark::kMicrosecond);
     for (const auto& size : peak_bench::sizes) {
         b->Args(size);
     }
