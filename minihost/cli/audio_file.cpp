@@ -10,12 +10,15 @@
 #if defined(MINIHOST_HAVE_SNDFILE)
 #include <sndfile.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace minihost::cli {
 
 namespace {
 
-constexpr int64_t block_frames = 4096;
+constexpr int64_t block_frames = 1024;
 
 // The checks the sound-file library would answer only with a vague
 // "unknown format": they deserve their own words.
@@ -44,9 +47,99 @@ bool check_plain_file(const std::string& path, std::string& error) {
     return true;
 }
 
+// Splits interleaved frames into one array per channel, converting as it
+// goes; with the channel count known to the compiler the inner loop is a
+// fixed set of stores.
+template <int64_t Channels, typename Sample, typename Convert>
+void split_fixed(const Sample* in, double* const* outs, int64_t frames, Convert convert) {
+    for (int64_t c = 0; c < Channels; ++c) {
+        double* __restrict out = outs[c];
+        const Sample* __restrict from = in + c;
+        for (int64_t i = 0; i < frames; ++i) {
+            out[i] = convert(from[i * Channels]);
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Integer frames whose channel count is a multiple of four, two frames at a
+// time: each group of four channels of two frames becomes four pairs of
+// doubles, one store per channel.
+void split_ints_by_four(const int* in, int64_t channels, double* const* outs, int64_t frames,
+                        double scale) {
+    const __m128d factor = _mm_set1_pd(scale);
+    int64_t i = 0;
+    for (; i + 2 <= frames; i += 2) {
+        const int* first = in + i * channels;
+        const int* second = first + channels;
+        for (int64_t c = 0; c < channels; c += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + c));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + c));
+            const __m128i low = _mm_unpacklo_epi32(a, b);   // c, c+1 of both frames
+            const __m128i high = _mm_unpackhi_epi32(a, b);  // c+2, c+3
+            _mm_storeu_pd(outs[c] + i, _mm_mul_pd(_mm_cvtepi32_pd(low), factor));
+            _mm_storeu_pd(outs[c + 1] + i,
+                          _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(low, 8)), factor));
+            _mm_storeu_pd(outs[c + 2] + i, _mm_mul_pd(_mm_cvtepi32_pd(high), factor));
+            _mm_storeu_pd(outs[c + 3] + i,
+                          _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(high, 8)), factor));
+        }
+    }
+    for (; i < frames; ++i) {
+        for (int64_t c = 0; c < channels; ++c) {
+            outs[c][i] = static_cast<double>(in[i * channels + c]) * scale;
+        }
+    }
+}
+#endif
+
+template <typename Sample, typename Convert>
+void split(const Sample* in, int64_t channels, double* const* outs, int64_t frames,
+           Convert convert) {
+    switch (channels) {
+        case 1:
+            return split_fixed<1>(in, outs, frames, convert);
+        case 2:
+            return split_fixed<2>(in, outs, frames, convert);
+        case 4:
+            return split_fixed<4>(in, outs, frames, convert);
+        case 6:
+            return split_fixed<6>(in, outs, frames, convert);
+        case 8:
+            return split_fixed<8>(in, outs, frames, convert);
+        default:
+            for (int64_t c = 0; c < channels; ++c) {
+                for (int64_t i = 0; i < frames; ++i) {
+                    outs[c][i] = convert(in[i * channels + c]);
+                }
+            }
+    }
+}
+
 }  // namespace
 
 #if defined(MINIHOST_HAVE_SNDFILE)
+
+namespace {
+
+// Integer PCM read as left-justified 32-bit integers and scaled by 2^-31
+// gives exactly the doubles the library's own normalised read gives (the
+// scale is a power of two and every such integer fits a double), at less
+// cost: the library then writes half the bytes.
+bool reads_exactly_as_integers(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+            return (format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path,
                                                        std::string& error) {
@@ -72,7 +165,13 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path,
     reader->samplerate_ = info.samplerate;
     reader->channels_ = info.channels;
     reader->frames_ = info.frames;
-    reader->interleaved_.resize(static_cast<size_t>(block_frames * info.channels));
+    reader->integers_ = reads_exactly_as_integers(info.format);
+    reader->chunk_outs_.resize(static_cast<size_t>(info.channels));
+    if (reader->integers_) {
+        reader->interleaved_ints_.resize(static_cast<size_t>(block_frames * info.channels));
+    } else {
+        reader->interleaved_.resize(static_cast<size_t>(block_frames * info.channels));
+    }
     return reader;
 }
 
@@ -80,23 +179,57 @@ AudioFileReader::~AudioFileReader() {
     if (file_ != nullptr) sf_close(static_cast<SNDFILE*>(file_));
 }
 
-void AudioFileReader::read(double* const* outs, int64_t count, int64_t frames) {
+int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames) {
     auto* file = static_cast<SNDFILE*>(file_);
     int64_t done = 0;
+    int64_t from_file = 0;
+    const int64_t shared = std::min(count, channels_);
     while (done < frames) {
         const int64_t want = std::min(block_frames, frames - done);
         int64_t got = 0;
-        if (position_ < frames_) got = sf_readf_double(file, interleaved_.data(), want);
-        got = std::max<int64_t>(got, 0);
-        const int64_t shared = std::min(count, channels_);
-        for (int64_t c = 0; c < shared; ++c) {
-            double* out = outs[c] + done;
-            for (int64_t i = 0; i < got; ++i) out[i] = interleaved_[i * channels_ + c];
-            std::fill(out + got, out + want, 0.0);
+        if (position_ < frames_) {
+            got = integers_ ? sf_readf_int(file, interleaved_ints_.data(), want)
+                            : sf_readf_double(file, interleaved_.data(), want);
         }
-        for (int64_t c = shared; c < count; ++c)
-            std::fill(outs[c] + done, outs[c] + done + want, 0.0);
+        got = std::max<int64_t>(got, 0);
+        for (int64_t c = 0; c < shared; ++c) {
+            chunk_outs_[static_cast<size_t>(c)] = outs[c] + done;
+        }
+        if (shared == channels_) {
+#if defined(__SSE2__)
+            const bool by_four = integers_ && channels_ % 4 == 0;
+#else
+            const bool by_four = false;
+#endif
+            if (by_four) {
+#if defined(__SSE2__)
+                split_ints_by_four(interleaved_ints_.data(), channels_, chunk_outs_.data(), got,
+                                   0x1p-31);
+#endif
+            } else if (integers_) {
+                split(interleaved_ints_.data(), channels_, chunk_outs_.data(), got,
+                      [](int value) { return static_cast<double>(value) * 0x1p-31; });
+            } else {
+                split(interleaved_.data(), channels_, chunk_outs_.data(), got,
+                      [](double value) { return value; });
+            }
+        } else {
+            for (int64_t c = 0; c < shared; ++c) {
+                double* out = chunk_outs_[static_cast<size_t>(c)];
+                for (int64_t i = 0; i < got; ++i) {
+                    out[i] = integers_
+                                 ? static_cast<double>(
+                                       interleaved_ints_[static_cast<size_t>(i * channels_ + c)]) *
+                                       0x1p-31
+                                 : interleaved_[static_cast<size_t>(i * channels_ + c)];
+                }
+            }
+        }
+        for (int64_t c = 0; c < count; ++c) {
+            std::fill(outs[c] + done + (c < shared ? got : 0), outs[c] + done + want, 0.0);
+        }
         position_ += got;
+        from_file += got;
         done += want;
         if (got < want) {
             // The file ended early (or its header overstated it): the rest
@@ -104,6 +237,7 @@ void AudioFileReader::read(double* const* outs, int64_t count, int64_t frames) {
             frames_ = position_;
         }
     }
+    return from_file;
 }
 
 void AudioFileReader::seek(int64_t frame) {
@@ -123,8 +257,11 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path,
 
 AudioFileReader::~AudioFileReader() = default;
 
-void AudioFileReader::read(double* const* outs, int64_t count, int64_t frames) {
-    for (int64_t c = 0; c < count; ++c) std::fill(outs[c], outs[c] + frames, 0.0);
+int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames) {
+    for (int64_t c = 0; c < count; ++c) {
+        std::fill(outs[c], outs[c] + frames, 0.0);
+    }
+    return 0;
 }
 
 void AudioFileReader::seek(int64_t frame) { position_ = frame; }

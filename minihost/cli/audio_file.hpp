@@ -27,8 +27,8 @@ public:
 
     // Reads the next `frames` frames into outs[0..count): channel c of the
     // file into outs[c], zeros past the file's end and in outs past its
-    // channel count.
-    void read(double* const* outs, int64_t count, int64_t frames);
+    // channel count. Answers how many frames came from the file.
+    int64_t read(double* const* outs, int64_t count, int64_t frames);
     // Moves the read position to `frame` (clamped to the file).
     void seek(int64_t frame);
 
@@ -39,7 +39,10 @@ private:
     int64_t channels_ = 0;
     int64_t frames_ = 0;
     int64_t position_ = 0;
+    bool integers_ = false;  // read as integers and scaled here
     std::vector<double> interleaved_;
+    std::vector<int> interleaved_ints_;
+    std::vector<double*> chunk_outs_;
 };
 
 }  // namespace minihost::cli

@@ -42,24 +42,32 @@ int run_checked(int argc, char** argv) {
     }
     if (!config.png_path.empty()) png_file.emplace(config.png_path);
 
-    const RunResult result = meter.run(png_file.has_value());
-
+    // Reports go out as the box sends them: to their file, or to standard
+    // output as a stream.
+    std::optional<ReportWriter> reports;
     if (report_file) {
-        if (!write_reports(report_file->stream(), result.reports, config.report_format)) {
-            throw RunError("cannot write '" + config.report_path + "'");
-        }
+        reports.emplace(report_file->stream(), config.report_format);
+    } else if (config.report_path == "-") {
+        reports.emplace(stdout, config.report_format);
+    }
+
+    const RunResult result = meter.run(png_file.has_value(), reports ? &*reports : nullptr);
+
+    if (reports && !reports->finish()) {
+        throw RunError(report_file ? "cannot write '" + config.report_path + "'"
+                                   : std::string("cannot write the reports to standard output"));
     }
     if (png_file) {
         std::string error;
-        if (!write_run_picture(result, png_file->stream(), error)) throw RunError(error);
-    }
-    if (report_file) report_file->commit();
-    if (png_file) png_file->commit();
-    if (config.report_path == "-") {
-        if (!write_reports(stdout, result.reports, config.report_format) ||
-            std::fflush(stdout) != 0) {
-            throw RunError("cannot write the reports to standard output");
+        if (!write_run_picture(result, png_file->stream(), error)) {
+            throw RunError(error);
         }
+    }
+    if (report_file) {
+        report_file->commit();
+    }
+    if (png_file) {
+        png_file->commit();
     }
     return 0;
 }

@@ -1,9 +1,10 @@
 // The box's outlet reports as a run collects them, and their CSV and JSON
-// lines forms.
+// lines forms, written as they come.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,17 +20,34 @@ struct LevelReport {
 };
 
 // Pairs each channel number from the right outlet with the level that the
-// left outlet sends next, as the meter always sends them.
+// left outlet sends next, as the meter always sends them, and hands each
+// pair on as it completes.
 class ReportCollector {
 public:
-    explicit ReportCollector(double origin_ms) : origin_ms_(origin_ms) {}
+    using Take = std::function<void(const LevelReport&)>;
+    ReportCollector(double origin_ms, Take take) : origin_ms_(origin_ms), take_(std::move(take)) {}
     void take(const Event& event);
-    const std::vector<LevelReport>& reports() const { return reports_; }
 
 private:
     double origin_ms_;
+    Take take_;
     std::optional<int64_t> channel_;
-    std::vector<LevelReport> reports_;
+};
+
+// Writes reports one by one as CSV (a header line first) or as one JSON
+// object a line.
+class ReportWriter {
+public:
+    ReportWriter(std::FILE* out, ReportFormat format);
+    void write(const LevelReport& report);
+    // Flushes; false when anything written so far failed.
+    bool finish();
+    int64_t written() const { return written_; }
+
+private:
+    std::FILE* out_;
+    ReportFormat format_;
+    int64_t written_ = 0;
 };
 
 // CSV with the header time_ms,channel,level, or one JSON object a line:

@@ -11,7 +11,6 @@
 #include "run_box_setup.hpp"
 #include "run_default_signal.hpp"
 #include "run_progress.hpp"
-#include "signal_play.hpp"
 
 namespace minihost::cli {
 
@@ -111,53 +110,55 @@ double filmstrip_interval_ms(double duration_ms) {
 
 MeterRun::MeterRun(const RunConfig& config) : config_(config) {
     std::string error;
-    Json description;
     if (!config.input_path.empty()) {
         auto reader = AudioFileReader::open(config.input_path, error);
-        if (!reader) throw RunError(error);
+        if (!reader) {
+            throw RunError(error);
+        }
         samplerate_ = reader->samplerate();
         channels_ = reader->channels();
         total_frames_ = reader->frames();
-        description = {{"kind", "file"}, {"path", config.input_path}};
         label_ = std::filesystem::path(config.input_path).filename().string();
-    } else {
-        const bool built_in = config.signal.is_null();
-        const DefaultSignal& fallback = default_signal();
-        description = built_in ? fallback.description : config.signal;
-        samplerate_ = config.samplerate > 0 ? config.samplerate
-                      : built_in            ? fallback.samplerate
-                                            : default_samplerate;
-        label_ = built_in ? "built-in test signal" : config.signal_text;
+        input_ = std::make_unique<RunInput>(std::move(reader), config.vector, total_frames_);
+        return;
     }
-    source_ = make_signal(description, samplerate_, error);
-    if (!source_) {
+    const bool built_in = config.signal.is_null();
+    const DefaultSignal& fallback = default_signal();
+    const Json& description = built_in ? fallback.description : config.signal;
+    samplerate_ = config.samplerate > 0 ? config.samplerate
+                  : built_in            ? fallback.samplerate
+                                        : default_samplerate;
+    label_ = built_in ? "built-in test signal" : config.signal_text;
+    std::unique_ptr<SignalSource> source = make_signal(description, samplerate_, error);
+    if (!source) {
         // A description that reads as JSON but says nothing playable is a
         // bad signal too; a file it names speaks for itself.
         const std::string prefix = "signal: ";
-        if (config.input_path.empty() && error.rfind(prefix, 0) == 0) {
+        if (error.rfind(prefix, 0) == 0) {
             error = "bad signal: " + error.substr(prefix.size());
         }
         throw RunError(error);
     }
-    if (config.input_path.empty()) {
-        channels_ = config.channels > 0 ? config.channels : source_->described_channels();
-        if (config.duration_s > 0) {
-            total_frames_ = std::llround(config.duration_s * samplerate_);
-        } else if (config.signal.is_null()) {
-            total_frames_ = std::llround(default_signal().duration_s * samplerate_);
-        } else if (source_->length() > 0) {
-            total_frames_ = source_->length();
-        } else {
-            total_frames_ = std::llround(default_duration_s * samplerate_);
-        }
-        if (channels_ > 1024) throw RunError("the signal has more than 1024 channels");
-        total_frames_ = std::max<int64_t>(total_frames_, 1);
+    channels_ = config.channels > 0 ? config.channels : source->described_channels();
+    if (config.duration_s > 0) {
+        total_frames_ = std::llround(config.duration_s * samplerate_);
+    } else if (built_in) {
+        total_frames_ = std::llround(fallback.duration_s * samplerate_);
+    } else if (source->length() > 0) {
+        total_frames_ = source->length();
+    } else {
+        total_frames_ = std::llround(default_duration_s * samplerate_);
     }
+    if (channels_ > 1024) {
+        throw RunError("the signal has more than 1024 channels");
+    }
+    total_frames_ = std::max<int64_t>(total_frames_, 1);
+    input_ = std::make_unique<RunInput>(std::move(source), channels_, config.vector, total_frames_);
 }
 
 MeterRun::~MeterRun() = default;
 
-RunResult MeterRun::run(bool paint) {
+RunResult MeterRun::run(bool paint, ReportWriter* reports) {
     const int64_t vector = config_.vector;
     const int64_t vectors = (total_frames_ + vector - 1) / vector;
     RunResult result;
@@ -180,7 +181,14 @@ RunResult MeterRun::run(bool paint) {
     std::unique_ptr<Box> box = make_box(config_, channels_);
 
     const double origin = now();
-    ReportCollector collector(origin);
+    ReportCollector collector(origin, [&](const LevelReport& report) {
+        if (reports != nullptr) {
+            reports->write(report);
+        }
+        if (paint) {
+            result.reports.push_back(report);
+        }
+    });
     EventSinkScope sink([&collector](const Event& event) { collector.take(event); });
 
     if (!box->dsp(channels_, samplerate_, vector, true)) {
@@ -191,25 +199,31 @@ RunResult MeterRun::run(bool paint) {
     int64_t next_frame = 1;
     // Each frame is taken at the end of the vector in which its time falls;
     // a run shorter than one spacing still gets its last look.
-    const auto take_frames = [&](int64_t done, double elapsed) {
+    const auto take_frames = [&](bool last, double elapsed) {
         while (static_cast<double>(next_frame) * every <= elapsed + 1e-9 ||
-               (done == vectors && result.frames.empty())) {
+               (last && result.frames.empty())) {
             const double asked = std::min(static_cast<double>(next_frame) * every, elapsed);
             result.frames.push_back({elapsed, asked, box->paint(View::patching)});
             ++next_frame;
         }
     };
-    play_signal(*box, *source_, {channels_, samplerate_, vector}, vectors, total_frames_,
-                [&](int64_t done, double elapsed) {
-                    progress.update(done * vector);
-                    if (paint) take_frames(done, elapsed);
-                });
+    std::vector<double*> inputs(static_cast<size_t>(channels_));
+    for (int64_t k = 1; k <= vectors; ++k) {
+        input_->next(inputs.data());
+        box->perform(inputs.data(), channels_, vector);
+        // Time as one product, so that a long run gathers no rounding.
+        const double elapsed = static_cast<double>(k * vector) * 1000.0 / samplerate_;
+        advance_to(origin + elapsed);
+        progress.update(k * vector);
+        if (paint) {
+            take_frames(k == vectors, elapsed);
+        }
+    }
 
     result.linear = read_number_attr(*box, "mode", 0, 0) == 1;
     result.horizontal = read_number_attr(*box, "orientation", 0, 0) != 0;
     result.range_low = read_number_attr(*box, "display_range", 0, -70.0);
     result.range_high = read_number_attr(*box, "display_range", 1, 6.0);
-    result.reports = collector.reports();
     box->audio_off();
     return result;
 }

@@ -10,8 +10,8 @@
 
 #include "minihost/minihost.hpp"
 #include "run_config.hpp"
+#include "run_input.hpp"
 #include "run_report.hpp"
-#include "signal.hpp"
 
 namespace minihost::cli {
 
@@ -30,7 +30,7 @@ struct RunResult {
     bool linear = false;                     // the box's mode at the end of the run
     bool horizontal = false;                 // its orientation
     double range_low = -70, range_high = 6;  // its display range
-    std::vector<LevelReport> reports;
+    std::vector<LevelReport> reports;        // kept only for a picture
     std::vector<MeterFrame> frames;
     double every_ms = 0;  // the spacing of the frames asked for
 };
@@ -47,13 +47,14 @@ public:
     ~MeterRun();
 
     // Loads the module, makes and sets up the box, meters the whole signal.
-    // With `paint` it keeps the box's paints for the filmstrip. Throws
+    // Each report goes to `reports` (when given) as it comes. With `paint`
+    // it keeps the reports and the box's paints for the picture. Throws
     // RunError for an attribute or box dictionary the box cannot take.
-    RunResult run(bool paint);
+    RunResult run(bool paint, ReportWriter* reports = nullptr);
 
 private:
     const RunConfig& config_;
-    std::unique_ptr<SignalSource> source_;
+    std::unique_ptr<RunInput> input_;
     std::string label_;
     int64_t channels_ = 0;
     double samplerate_ = 0;
