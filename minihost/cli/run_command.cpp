@@ -14,6 +14,7 @@
 #include "run_progress.hpp"
 #include "run_report.hpp"
 #include "run_session.hpp"
+#include "run_summary.hpp"
 
 namespace minihost::cli {
 
@@ -37,6 +38,10 @@ int run_checked(int argc, char** argv) {
     // fails at once; they appear only when everything has succeeded.
     std::optional<OutputFile> report_file;
     std::optional<OutputFile> png_file;
+    std::optional<OutputFile> summary_file;
+    if (!config.summary_path.empty()) {
+        summary_file.emplace(config.summary_path);
+    }
     if (!config.report_path.empty() && config.report_path != "-") {
         report_file.emplace(config.report_path);
     }
@@ -63,11 +68,27 @@ int run_checked(int argc, char** argv) {
             throw RunError(error);
         }
     }
+    if (summary_file &&
+        !write_summary(summary_file->stream(), *result.summary, config.summary_json)) {
+        throw RunError("cannot write '" + config.summary_path + "'");
+    }
     if (report_file) {
         report_file->commit();
     }
     if (png_file) {
         png_file->commit();
+    }
+    if (summary_file) {
+        summary_file->commit();
+    }
+    if (!config.quiet) {
+        // Standard output may carry the reports or the picture; the
+        // summary then goes beside them, to standard error.
+        const bool stdout_taken = config.report_path == "-" || config.png_path == "-";
+        std::FILE* to = stdout_taken ? stderr : stdout;
+        const std::string table = summary_table(*result.summary);
+        std::fputs(table.c_str(), to);
+        std::fflush(to);
     }
     return 0;
 }

@@ -27,8 +27,12 @@ struct RunConfig {
     int64_t vector = 64;
     std::string report_path;  // empty: no report; "-": standard output
     ReportFormat report_format = ReportFormat::csv;
-    std::string png_path;   // empty: no picture
-    double every_ms = 0;    // 0: chosen for a filmstrip of 12 to 24 frames
+    std::string png_path;           // empty: no picture
+    double every_ms = 0;            // 0: chosen for a filmstrip of 12 to 24 frames
+    std::optional<double> tail_ms;  // silence after the input; none: one hold and one interval
+    std::string summary_path;       // empty: no summary file
+    bool summary_json = false;
+    bool quiet = false;     // no summary on the terminal
     bool progress = false;  // draw a progress bar on standard error
 };
 

@@ -78,9 +78,17 @@ tone bursts, a decay to silence, a peak over full scale, rising steps).
                        --attr mode=Linear --attr "display_range=-60 6"
   --box FILE.json      a saved box dictionary, as the script's "new" takes it
   --vector N           signal vector size in samples (default 64)
-  --report FILE        the outlet reports: time in ms, channel, level; CSV for
-                       .csv, JSON lines for .jsonl/.json/.ndjson, '-' for
-                       standard output
+  --report FILE        the outlet reports: time in ms, channel, level and the
+                       held peak beside it (dB, -999 for silence; linear in
+                       linear mode); CSV for .csv, JSON lines for
+                       .jsonl/.json/.ndjson, '-' for standard output, where
+                       rows stream as they come
+  --summary FILE       the per-channel summary as JSON (.json) or CSV (.csv)
+  --tail MS            silence played after the input ends (default: one
+                       hold of 1000 ms plus one report interval, so that the
+                       last samples reach a report and a frame; 0: stop with
+                       the input)
+  -q, --quiet          no summary at the end
   --format csv|jsonl   the report format, whatever the name
   --png FILE           a picture: the meter as it painted itself over time,
                        beside a plot of each channel's reported level
@@ -95,6 +103,12 @@ entry per channel (the last repeats for further channels):
   sine:FREQ[:AMP]   noise[:AMP[:SEED]]   constant:VALUE   silence   file:PATH
 with AMP linear (0.5) or in decibels (-6dB), for instance
   --signal sine:440:0.5,sine:1000:-12dB,noise:0.1 --duration 3
+
+At the end, a summary per channel goes to standard output (to standard error
+when standard output carries the reports or the picture): the sample peak of
+the input (max |x|, in dBFS and linear, and when), the samples at or over
+full scale, the meter's highest held peak and highest reported level, and its
+first report.
 
 Bad input (an unreadable or unsupported file, an unknown attribute or a value
 it cannot take, a bad SIGNAL, an unwritable output) stops the run with one line
@@ -156,6 +170,13 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
             if (config.png_path.empty()) throw RunError("--png needs a file name");
         } else if (word == "--every") {
             config.every_ms = number_option(word, value(), 0.01, 3.6e6);
+        } else if (word == "--tail") {
+            config.tail_ms = number_option(word, value(), 0.0, 3.6e6);
+        } else if (word == "--summary") {
+            config.summary_path = value();
+            if (config.summary_path.empty()) throw RunError("--summary needs a file name");
+        } else if (word == "--quiet" || word == "-q") {
+            config.quiet = true;
         } else if (word == "--module") {
             config.module_path = value();
         } else if (word.size() > 1 && word[0] == '-' && word != "-") {
@@ -186,6 +207,15 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
         } else {
             throw RunError("cannot tell the report format of '" + path +
                            "': name it .csv or .jsonl, or give --format");
+        }
+    }
+    if (!config.summary_path.empty()) {
+        const std::string& path = config.summary_path;
+        if (ends_with(path, ".json")) {
+            config.summary_json = true;
+        } else if (!ends_with(path, ".csv")) {
+            throw RunError("cannot tell the summary format of '" + path +
+                           "': name it .json or .csv");
         }
     }
     return ParseOutcome::run;

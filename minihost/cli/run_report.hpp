@@ -17,6 +17,7 @@ struct LevelReport {
     double t_ms;      // since the run began
     int64_t channel;  // as the right outlet sent it
     double level;     // as the left outlet sent it: dB, or linear in linear mode
+    double peak = 0;  // the held peak when it reported, in the level's unit
 };
 
 // Pairs each channel number from the right outlet with the level that the
@@ -34,11 +35,13 @@ private:
     std::optional<int64_t> channel_;
 };
 
-// Writes reports one by one as CSV (a header line first) or as one JSON
-// object a line.
+// Writes reports one by one as CSV or as one JSON object a line, their
+// names saying the unit: in CSV a note line and a header first.
 class ReportWriter {
 public:
     ReportWriter(std::FILE* out, ReportFormat format);
+    // Once the box's mode is known, before the first report.
+    void begin(bool linear);
     void write(const LevelReport& report);
     // Flushes; false when anything written so far failed.
     bool finish();
@@ -47,11 +50,9 @@ public:
 private:
     std::FILE* out_;
     ReportFormat format_;
+    const char* level_key_ = "level_db";
+    const char* peak_key_ = "held_peak_db";
     int64_t written_ = 0;
 };
-
-// CSV with the header time_ms,channel,level, or one JSON object a line:
-// {"t":..,"channel":..,"level":..}. False when the stream fails.
-bool write_reports(std::FILE* out, const std::vector<LevelReport>& reports, ReportFormat format);
 
 }  // namespace minihost::cli

@@ -160,13 +160,36 @@ MeterRun::~MeterRun() = default;
 
 RunResult MeterRun::run(bool paint, ReportWriter* reports) {
     const int64_t vector = config_.vector;
-    const int64_t vectors = (total_frames_ + vector - 1) / vector;
     RunResult result;
     result.source_label = label_;
     result.channels = channels_;
     result.samplerate = samplerate_;
     result.vector = vector;
-    result.duration_ms = static_cast<double>(vectors * vector) * 1000.0 / samplerate_;
+
+    load_module_once(config_.module_path);
+    std::unique_ptr<Box> box = make_box(config_, channels_);
+    result.linear = read_number_attr(*box, "mode", 0, 0) == 1;
+    result.horizontal = read_number_attr(*box, "orientation", 0, 0) != 0;
+    result.range_low = read_number_attr(*box, "display_range", 0, -70.0);
+    result.range_high = read_number_attr(*box, "display_range", 1, 6.0);
+
+    // A host goes on running after a file ends: by default for one hold
+    // (one second) and one report interval more, so that what the last
+    // samples did reaches a report and a frame.
+    const double interval_ms = read_number_attr(*box, "interval", 0, 20.0);
+    const double tail_ms = config_.tail_ms ? *config_.tail_ms : 1000.0 + interval_ms;
+    const auto vectors_for = [&](double ms) {
+        return static_cast<int64_t>(
+            std::ceil(ms * samplerate_ / 1000.0 / static_cast<double>(vector) - 1e-9));
+    };
+    const int64_t input_vectors = (total_frames_ + vector - 1) / vector;
+    const int64_t tail_vectors = tail_ms > 0 ? vectors_for(tail_ms) : 0;
+    const int64_t vectors = input_vectors + tail_vectors;
+    const auto time_of = [&](int64_t k) {
+        return static_cast<double>(k * vector) * 1000.0 / samplerate_;
+    };
+    result.duration_ms = time_of(vectors);
+    result.input_ms = time_of(input_vectors);
 
     const double every =
         config_.every_ms > 0 ? config_.every_ms : filmstrip_interval_ms(result.duration_ms);
@@ -175,13 +198,15 @@ RunResult MeterRun::run(bool paint, ReportWriter* reports) {
                        number_text(std::floor(result.duration_ms / every)) +
                        " pictures of the meter; at most " + std::to_string(most_frames) + " fit");
     }
-
     result.every_ms = every;
-    load_module_once(config_.module_path);
-    std::unique_ptr<Box> box = make_box(config_, channels_);
+    if (reports != nullptr) {
+        reports->begin(result.linear);
+    }
+    RunSummary& summary = result.summary.emplace(channels_, samplerate_, result.linear);
 
     const double origin = now();
-    ReportCollector collector(origin, [&](const LevelReport& report) {
+    ReportCollector collector(origin, [&](LevelReport report) {
+        report.peak = summary.take_report(report.channel, report.level, report.t_ms);
         if (reports != nullptr) {
             reports->write(report);
         }
@@ -189,7 +214,12 @@ RunResult MeterRun::run(bool paint, ReportWriter* reports) {
             result.reports.push_back(report);
         }
     });
-    EventSinkScope sink([&collector](const Event& event) { collector.take(event); });
+    EventSinkScope sink([&collector, &summary](const Event& event) {
+        if (event.kind == Event::Kind::redraw_box) {
+            summary.take_redraw();
+        }
+        collector.take(event);
+    });
 
     if (!box->dsp(channels_, samplerate_, vector, true)) {
         throw std::runtime_error("the box added no perform routine to the audio chain");
@@ -209,21 +239,17 @@ RunResult MeterRun::run(bool paint, ReportWriter* reports) {
     };
     std::vector<double*> inputs(static_cast<size_t>(channels_));
     for (int64_t k = 1; k <= vectors; ++k) {
-        input_->next(inputs.data());
+        const int64_t real = input_->next(inputs.data());
+        summary.take_vector(inputs.data(), k <= input_vectors ? real : 0, vector, (k - 1) * vector);
         box->perform(inputs.data(), channels_, vector);
         // Time as one product, so that a long run gathers no rounding.
-        const double elapsed = static_cast<double>(k * vector) * 1000.0 / samplerate_;
+        const double elapsed = time_of(k);
         advance_to(origin + elapsed);
-        progress.update(k * vector);
+        progress.update(std::min(k * vector, total_frames_));
         if (paint) {
             take_frames(k == vectors, elapsed);
         }
     }
-
-    result.linear = read_number_attr(*box, "mode", 0, 0) == 1;
-    result.horizontal = read_number_attr(*box, "orientation", 0, 0) != 0;
-    result.range_low = read_number_attr(*box, "display_range", 0, -70.0);
-    result.range_high = read_number_attr(*box, "display_range", 1, 6.0);
     box->audio_off();
     return result;
 }

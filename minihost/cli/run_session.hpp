@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "run_config.hpp"
 #include "run_input.hpp"
 #include "run_report.hpp"
+#include "run_summary.hpp"
 
 namespace minihost::cli {
 
@@ -26,13 +28,15 @@ struct RunResult {
     int64_t channels = 0;
     double samplerate = 0;
     int64_t vector = 0;
-    double duration_ms = 0;                  // what was played: whole vectors
+    double duration_ms = 0;                  // what was played, tail included: whole vectors
+    double input_ms = 0;                     // of it, the input's own length
     bool linear = false;                     // the box's mode at the end of the run
     bool horizontal = false;                 // its orientation
     double range_low = -70, range_high = 6;  // its display range
     std::vector<LevelReport> reports;        // kept only for a picture
     std::vector<MeterFrame> frames;
     double every_ms = 0;  // the spacing of the frames asked for
+    std::optional<RunSummary> summary;
 };
 
 // Frame spacing for a filmstrip of 12 to 24 frames over `duration_ms`, on
