@@ -13,6 +13,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace minihost::cli {
 
@@ -32,6 +34,12 @@ bool check_plain_file(const std::string& path, std::string& error) {
     }
     if (fs::is_directory(status)) {
         error = "'" + path + "' is a folder, not an audio file";
+        return false;
+    }
+    if (!fs::is_regular_file(status)) {
+        // A FIFO or device would block the reader or never end; standard
+        // input, as '-', is the one stream taken.
+        error = "'" + path + "' is not a regular file (give '-' to meter standard input)";
         return false;
     }
     std::FILE* probe = std::fopen(path.c_str(), "rb");
@@ -122,6 +130,60 @@ void split(const Sample* in, int64_t channels, double* const* outs, int64_t fram
 
 namespace {
 
+// Standard input that cannot seek (a pipe) is copied to an unnamed
+// temporary file first: the file library's readers of FLAC, AIFF and other
+// formats seek, and a pipe would lose them. The copy has no name, so it
+// goes with the process however that ends. A seekable standard input (a
+// redirected file) is read in place.
+bool spool_pipe(std::FILE*& spool, std::string& error) {
+    spool = nullptr;
+    struct stat status {};
+    if (fstat(0, &status) != 0) {
+        error = std::string("cannot read standard input: ") + std::strerror(errno);
+        return false;
+    }
+    if (S_ISREG(status.st_mode)) {
+        return true;
+    }
+    spool = std::tmpfile();
+    if (spool == nullptr) {
+        error =
+            std::string("cannot keep standard input in a temporary file: ") + std::strerror(errno);
+        return false;
+    }
+    std::vector<char> buffer(1 << 16);
+    while (true) {
+        const ssize_t got = ::read(0, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = std::string("cannot read standard input: ") + std::strerror(errno);
+            std::fclose(spool);
+            spool = nullptr;
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), spool) !=
+            static_cast<size_t>(got)) {
+            error = "cannot keep standard input in a temporary file: " +
+                    std::string(std::strerror(errno));
+            std::fclose(spool);
+            spool = nullptr;
+            return false;
+        }
+    }
+    if (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0) {
+        error = "cannot keep standard input in a temporary file";
+        std::fclose(spool);
+        spool = nullptr;
+        return false;
+    }
+    return true;
+}
+
 // Integer PCM read as left-justified 32-bit integers and scaled by 2^-31
 // gives exactly the doubles the library's own normalised read gives (the
 // scale is a power of two and every such integer fits a double), at less
@@ -143,11 +205,30 @@ bool reads_exactly_as_integers(int format) {
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path,
                                                        std::string& error) {
-    if (!check_plain_file(path, error)) return nullptr;
+    const bool standard_input = path == "-";
+    if (!standard_input && !check_plain_file(path, error)) {
+        return nullptr;
+    }
+    std::FILE* spool = nullptr;
+    if (standard_input && !spool_pipe(spool, error)) {
+        return nullptr;
+    }
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = nullptr;
+    if (standard_input) {
+        file = sf_open_fd(spool != nullptr ? fileno(spool) : 0, SFM_READ, &info, 0);
+    } else {
+        file = sf_open(path.c_str(), SFM_READ, &info);
+    }
     if (file == nullptr) {
-        error = "unsupported or damaged audio file '" + path + "': " + sf_strerror(nullptr);
+        if (standard_input) {
+            error = std::string("cannot read audio from standard input: ") + sf_strerror(nullptr);
+            if (spool != nullptr) {
+                std::fclose(spool);
+            }
+        } else {
+            error = "unsupported or damaged audio file '" + path + "': " + sf_strerror(nullptr);
+        }
         return nullptr;
     }
     if (info.channels <= 0 || info.samplerate <= 0) {
@@ -155,13 +236,21 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path,
         error = "unsupported audio file '" + path + "': no channels or no sample rate";
         return nullptr;
     }
-    if (info.frames <= 0) {
+    // A stream may not say how long it is: it is read to its end.
+    const bool length_unknown =
+        standard_input && (info.frames <= 0 || info.frames >= SF_COUNT_MAX / 2);
+    if (info.frames <= 0 && !length_unknown) {
         sf_close(file);
-        error = "audio file '" + path + "' holds no audio";
+        error = standard_input ? std::string("standard input holds no audio")
+                               : "audio file '" + path + "' holds no audio";
         return nullptr;
+    }
+    if (length_unknown) {
+        info.frames = -1;
     }
     std::unique_ptr<AudioFileReader> reader(new AudioFileReader());
     reader->file_ = file;
+    reader->spool_ = spool;
     reader->samplerate_ = info.samplerate;
     reader->channels_ = info.channels;
     reader->frames_ = info.frames;
@@ -176,7 +265,12 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path,
 }
 
 AudioFileReader::~AudioFileReader() {
-    if (file_ != nullptr) sf_close(static_cast<SNDFILE*>(file_));
+    if (file_ != nullptr) {
+        sf_close(static_cast<SNDFILE*>(file_));
+    }
+    if (spool_ != nullptr) {
+        std::fclose(spool_);
+    }
 }
 
 int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames) {
@@ -187,7 +281,7 @@ int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames
     while (done < frames) {
         const int64_t want = std::min(block_frames, frames - done);
         int64_t got = 0;
-        if (position_ < frames_) {
+        if (position_ < frames_ || frames_ < 0) {
             got = integers_ ? sf_readf_int(file, interleaved_ints_.data(), want)
                             : sf_readf_double(file, interleaved_.data(), want);
         }

@@ -45,7 +45,9 @@ int run_checked(int argc, char** argv) {
     if (!config.report_path.empty() && config.report_path != "-") {
         report_file.emplace(config.report_path);
     }
-    if (!config.png_path.empty()) png_file.emplace(config.png_path);
+    if (!config.png_path.empty() && config.png_path != "-") {
+        png_file.emplace(config.png_path);
+    }
 
     // Reports go out as the box sends them: to their file, or to standard
     // output as a stream.
@@ -56,16 +58,21 @@ int run_checked(int argc, char** argv) {
         reports.emplace(stdout, config.report_format);
     }
 
-    const RunResult result = meter.run(png_file.has_value(), reports ? &*reports : nullptr);
+    const bool picture = !config.png_path.empty();
+    const RunResult result = meter.run(picture, reports ? &*reports : nullptr);
 
     if (reports && !reports->finish()) {
         throw RunError(report_file ? "cannot write '" + config.report_path + "'"
                                    : std::string("cannot write the reports to standard output"));
     }
-    if (png_file) {
+    if (picture) {
         std::string error;
-        if (!write_run_picture(result, png_file->stream(), error)) {
+        std::FILE* to = png_file ? png_file->stream() : stdout;
+        if (!write_run_picture(result, to, error)) {
             throw RunError(error);
+        }
+        if (!png_file && std::fflush(stdout) != 0) {
+            throw RunError("cannot write the picture to standard output");
         }
     }
     if (summary_file &&

@@ -209,6 +209,9 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
                            "': name it .csv or .jsonl, or give --format");
         }
     }
+    if (config.report_path == "-" && config.png_path == "-") {
+        throw RunError("--report - and --png - cannot both go to standard output");
+    }
     if (!config.summary_path.empty()) {
         const std::string& path = config.summary_path;
         if (ends_with(path, ".json")) {

@@ -118,7 +118,9 @@ MeterRun::MeterRun(const RunConfig& config) : config_(config) {
         samplerate_ = reader->samplerate();
         channels_ = reader->channels();
         total_frames_ = reader->frames();
-        label_ = std::filesystem::path(config.input_path).filename().string();
+        label_ = config.input_path == "-"
+                     ? std::string("standard input")
+                     : std::filesystem::path(config.input_path).filename().string();
         input_ = std::make_unique<RunInput>(std::move(reader), config.vector, total_frames_);
         return;
     }
@@ -182,14 +184,17 @@ RunResult MeterRun::run(bool paint, ReportWriter* reports) {
         return static_cast<int64_t>(
             std::ceil(ms * samplerate_ / 1000.0 / static_cast<double>(vector) - 1e-9));
     };
-    const int64_t input_vectors = (total_frames_ + vector - 1) / vector;
+    // A stream of unknown length is read to its end.
+    const bool length_known = total_frames_ >= 0;
+    const int64_t input_vectors = length_known ? (total_frames_ + vector - 1) / vector : -1;
     const int64_t tail_vectors = tail_ms > 0 ? vectors_for(tail_ms) : 0;
-    const int64_t vectors = input_vectors + tail_vectors;
     const auto time_of = [&](int64_t k) {
         return static_cast<double>(k * vector) * 1000.0 / samplerate_;
     };
-    result.duration_ms = time_of(vectors);
-    result.input_ms = time_of(input_vectors);
+    result.duration_ms = length_known ? time_of(input_vectors + tail_vectors) : 0;
+    if (paint && !length_known && config_.every_ms <= 0) {
+        throw RunError("standard input does not say how long it is: give --every for the picture");
+    }
 
     const double every =
         config_.every_ms > 0 ? config_.every_ms : filmstrip_interval_ms(result.duration_ms);
@@ -227,29 +232,57 @@ RunResult MeterRun::run(bool paint, ReportWriter* reports) {
 
     ProgressBar progress(config_.progress, total_frames_, samplerate_);
     int64_t next_frame = 1;
-    // Each frame is taken at the end of the vector in which its time falls;
-    // a run shorter than one spacing still gets its last look.
-    const auto take_frames = [&](bool last, double elapsed) {
-        while (static_cast<double>(next_frame) * every <= elapsed + 1e-9 ||
-               (last && result.frames.empty())) {
-            const double asked = std::min(static_cast<double>(next_frame) * every, elapsed);
-            result.frames.push_back({elapsed, asked, box->paint(View::patching)});
+    // Each frame is taken at the end of the vector in which its time falls.
+    const auto take_frames = [&](double elapsed) {
+        while (static_cast<double>(next_frame) * every <= elapsed + 1e-9) {
+            const double asked = static_cast<double>(next_frame) * every;
+            result.frames.push_back(
+                {elapsed, std::min(asked, elapsed), box->paint(View::patching)});
             ++next_frame;
         }
     };
     std::vector<double*> inputs(static_cast<size_t>(channels_));
-    for (int64_t k = 1; k <= vectors; ++k) {
-        const int64_t real = input_->next(inputs.data());
-        summary.take_vector(inputs.data(), k <= input_vectors ? real : 0, vector, (k - 1) * vector);
+    int64_t k = 0;
+    int64_t tail_left = tail_vectors;
+    bool input_over = false;
+    while (true) {
+        int64_t real = 0;
+        if (!input_over) {
+            real = input_->next(inputs.data());
+            input_over = real < vector;
+            if (real == 0) {
+                result.input_ms = time_of(k);  // nothing of this vector is input
+            }
+        } else {
+            input_->next(inputs.data());  // silence
+        }
+        if (real == 0) {
+            if (tail_left == 0) {
+                break;
+            }
+            --tail_left;
+        } else if (input_over) {
+            result.input_ms = time_of(k + 1);
+        }
+        summary.take_vector(inputs.data(), real, vector, k * vector);
         box->perform(inputs.data(), channels_, vector);
+        ++k;
         // Time as one product, so that a long run gathers no rounding.
         const double elapsed = time_of(k);
         advance_to(origin + elapsed);
-        progress.update(std::min(k * vector, total_frames_));
+        progress.update(k * vector);
         if (paint) {
-            take_frames(k == vectors, elapsed);
+            take_frames(elapsed);
+        }
+        if (input_over && tail_left == 0) {
+            break;
         }
     }
+    if (paint && result.frames.empty()) {
+        // A run shorter than one spacing still gets its last look.
+        result.frames.push_back({time_of(k), time_of(k), box->paint(View::patching)});
+    }
+    result.duration_ms = time_of(k);
     box->audio_off();
     return result;
 }
