@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "minihost/minihost.hpp"
 #include "run_options.hpp"
 #include "run_output_file.hpp"
 #include "run_picture.hpp"
@@ -22,8 +23,15 @@ namespace {
 
 int run_checked(int argc, char** argv) {
     RunConfig config;
-    if (parse_run_options(argc - 1, argv + 1, config) == ParseOutcome::help) {
+    const ParseOutcome outcome = parse_run_options(argc - 1, argv + 1, config);
+    if (outcome == ParseOutcome::help) {
         std::cout << run_usage();
+        return 0;
+    }
+    if (outcome == ParseOutcome::version) {
+        std::cout << "minihost " << MINIHOST_VERSION << "\nmodule: "
+                  << (config.module_path.empty() ? default_module_path() : config.module_path)
+                  << "\n";
         return 0;
     }
     config.progress = stderr_is_terminal();

@@ -18,7 +18,8 @@ struct RunConfig {
     std::string input_path;   // the audio file; empty: a generated signal
     Json signal;              // the generated signal, when input_path is empty
     std::string signal_text;  // as the user wrote it, for the picture's title
-    double duration_s = 0;    // 0: the signal's own length (or 5 s)
+    double duration_s = 0;    // 0: the signal's own length (or 5 s), or all of a file
+    double start_s = 0;       // where in a file to begin
     double samplerate = 0;    // 0: 48000 (ignored for a file)
     int64_t channels = 0;     // 0: as many as the signal describes
     std::string module_path;  // empty: the module the build makes

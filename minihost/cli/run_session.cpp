@@ -73,7 +73,31 @@ void apply_attributes(Box& box, const RunConfig& config) {
     }
 }
 
+// A saved box names attributes of the class, and its rectangles: anything
+// else is refused as an unknown --attr is.
+void check_box_keys(const Json& box) {
+    const std::optional<ClassInfo> info = find_class(meter_class_name);
+    if (!info) {
+        return;
+    }
+    for (const auto& item : box.items()) {
+        const std::string& key = item.key();
+        if (key == "patching_rect" || key == "presentation_rect") {
+            continue;
+        }
+        const bool known =
+            std::any_of(info->attributes.begin(), info->attributes.end(),
+                        [&](const AttributeInfo& attribute) { return attribute.name == key; });
+        if (!known) {
+            throw RunError("unknown attribute '" + key + "' in the box file");
+        }
+    }
+}
+
 std::unique_ptr<Box> make_box(const RunConfig& config, int64_t channels) {
+    if (config.box) {
+        check_box_keys(*config.box);
+    }
     const Dictionary saved = config.box ? box_dictionary(*config.box) : Dictionary{};
     std::string error;
     std::unique_ptr<Box> box = Box::create(meter_class_name, &saved, true, error);
@@ -118,6 +142,21 @@ MeterRun::MeterRun(const RunConfig& config) : config_(config) {
         samplerate_ = reader->samplerate();
         channels_ = reader->channels();
         total_frames_ = reader->frames();
+        if (config.start_s > 0) {
+            const int64_t start = std::llround(config.start_s * samplerate_);
+            if (total_frames_ >= 0 && start >= total_frames_) {
+                throw RunError("--start " + number_text(config.start_s) +
+                               " is past the end of the file");
+            }
+            reader->seek(start);
+            if (total_frames_ >= 0) {
+                total_frames_ -= start;
+            }
+        }
+        if (config.duration_s > 0) {
+            const int64_t wanted = std::llround(config.duration_s * samplerate_);
+            total_frames_ = total_frames_ >= 0 ? std::min(total_frames_, wanted) : wanted;
+        }
         label_ = config.input_path == "-"
                      ? std::string("standard input")
                      : std::filesystem::path(config.input_path).filename().string();
