@@ -344,7 +344,9 @@ void AudioFileReader::seek(int64_t frame) {
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path,
                                                        std::string& error) {
-    if (!check_plain_file(path, error)) return nullptr;
+    if (!check_plain_file(path, error)) {
+        return nullptr;
+    }
     error = "cannot read audio file '" + path + "': this build has no audio file support";
     return nullptr;
 }

@@ -39,6 +39,14 @@ int run_checked(int argc, char** argv) {
         throw RunError("this build cannot draw pictures (it has no cairo); leave out --png");
     }
 
+    // No output may replace an input or another output.
+    std::vector<std::pair<std::string, std::string>> inputs = {
+        {"the audio file", config.input_path}, {"--box", config.box_path}};
+    check_distinct_files(inputs, {{"--report", config.report_path},
+                                  {"--png", config.png_path},
+                                  {"--summary", config.summary_path}});
+    remove_temporaries_on_signals();
+
     // The input is checked before any output file is made.
     MeterRun meter(config);
 

@@ -24,6 +24,7 @@ struct RunConfig {
     int64_t channels = 0;     // 0: as many as the signal describes
     std::string module_path;  // empty: the module the build makes
     std::optional<Json> box;  // a saved box dictionary
+    std::string box_path;     // the file it came from
     std::vector<std::pair<std::string, std::string>> attributes;  // NAME, VALUE text, in order
     int64_t vector = 64;
     std::string report_path;  // empty: no report; "-": standard output

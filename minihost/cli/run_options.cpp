@@ -53,13 +53,19 @@ bool ends_with(const std::string& text, const std::string& tail) {
 
 Json read_box_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw RunError("cannot read box file '" + path + "'");
+    if (!in) {
+        throw RunError("cannot read box file '" + path + "'");
+    }
     std::ostringstream text;
     text << in.rdbuf();
     Json box = Json::parse(text.str(), nullptr, false);
-    if (box.is_discarded()) throw RunError("box file '" + path + "' is not valid JSON");
+    if (box.is_discarded()) {
+        throw RunError("box file '" + path + "' is not valid JSON");
+    }
     // A "save" reply of the script mode holds the dictionary under "box".
-    if (box.is_object() && box.contains("event") && box.contains("box")) box = box["box"];
+    if (box.is_object() && box.contains("event") && box.contains("box")) {
+        box = box["box"];
+    }
     if (!box.is_object()) {
         throw RunError("box file '" + path + "' must hold a JSON object of attributes");
     }
@@ -152,7 +158,9 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
                 attached.reset();
                 return text;
             }
-            if (i + 1 >= argc) throw RunError(word + " needs a value");
+            if (i + 1 >= argc) {
+                throw RunError(word + " needs a value");
+            }
             return argv[++i];
         };
         if (options_over) {
@@ -172,13 +180,19 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
         if (flag && attached) {
             throw RunError(word + " takes no value");
         }
-        if (word == "-h" || word == "--help") return ParseOutcome::help;
-        if (word == "--version") return ParseOutcome::version;
+        if (word == "-h" || word == "--help") {
+            return ParseOutcome::help;
+        }
+        if (word == "--version") {
+            return ParseOutcome::version;
+        }
         if (word == "--signal") {
             std::string error;
             config.signal_text = value();
             auto signal = parse_signal_text(config.signal_text, error);
-            if (!signal) throw RunError(error);
+            if (!signal) {
+                throw RunError(error);
+            }
             config.signal = std::move(*signal);
             have_signal = true;
         } else if (word == "--duration") {
@@ -197,24 +211,30 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
             }
             config.attributes.emplace_back(text.substr(0, equals), text.substr(equals + 1));
         } else if (word == "--box") {
-            config.box = read_box_file(value());
+            config.box_path = value();
+            config.box = read_box_file(config.box_path);
         } else if (word == "--vector") {
             config.vector = whole_option(word, value(), 1, 16384);
         } else if (word == "--report") {
             config.report_path = value();
-            if (config.report_path.empty()) throw RunError("--report needs a file name or '-'");
+            if (config.report_path.empty()) {
+                throw RunError("--report needs a file name or '-'");
+            }
         } else if (word == "--format") {
             const std::string format = value();
-            if (format == "csv")
+            if (format == "csv") {
                 config.report_format = ReportFormat::csv;
-            else if (format == "jsonl" || format == "json")
+            } else if (format == "jsonl" || format == "json") {
                 config.report_format = ReportFormat::json_lines;
-            else
+            } else {
                 throw RunError("--format takes csv or jsonl, not '" + format + "'");
+            }
             have_format = true;
         } else if (word == "--png") {
             config.png_path = value();
-            if (config.png_path.empty()) throw RunError("--png needs a file name");
+            if (config.png_path.empty()) {
+                throw RunError("--png needs a file name");
+            }
         } else if (word == "--every") {
             config.every_ms = number_option(word, value(), 0.01, 3.6e6);
         } else if (word == "--start") {
@@ -224,7 +244,9 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
             config.tail_ms = number_option(word, value(), 0.0, 3.6e6);
         } else if (word == "--summary") {
             config.summary_path = value();
-            if (config.summary_path.empty()) throw RunError("--summary needs a file name");
+            if (config.summary_path.empty()) {
+                throw RunError("--summary needs a file name");
+            }
         } else if (word == "--quiet" || word == "-q") {
             config.quiet = true;
         } else if (word == "--module") {
@@ -235,14 +257,18 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
             throw RunError("unknown option '" + word + "' (see minihost run --help)");
         } else if (config.input_path.empty()) {
             config.input_path = word;
-            if (word.empty()) throw RunError("the audio file name is empty");
+            if (word.empty()) {
+                throw RunError("the audio file name is empty");
+            }
         } else {
             throw RunError("one audio file at a time: '" + config.input_path + "' and '" + word +
                            "'");
         }
     }
     if (!config.input_path.empty()) {
-        if (have_signal) throw RunError("give either an audio file or --signal, not both");
+        if (have_signal) {
+            throw RunError("give either an audio file or --signal, not both");
+        }
         if (have_rate || have_channels) {
             throw RunError(
                 "--rate and --channels are for generated signals; an audio file brings its own");

@@ -27,12 +27,15 @@ void load_module_once(const std::string& requested) {
     static std::string loaded;
     const std::string path = requested.empty() ? default_module_path() : requested;
     if (!loaded.empty()) {
-        if (loaded == path) return;
+        if (loaded == path) {
+            return;
+        }
         throw RunError("another module is loaded already: '" + loaded + "'");
     }
     std::string error;
-    if (!load_module(path, error))
+    if (!load_module(path, error)) {
         throw RunError(error.empty() ? "cannot load '" + path + "'" : error);
+    }
     loaded = path;
 }
 
@@ -41,17 +44,25 @@ bool names_key(const std::optional<Json>& box, const char* key) {
 }
 
 double first_number(const Atoms& atoms, size_t index, double fallback) {
-    if (index >= atoms.size()) return fallback;
+    if (index >= atoms.size()) {
+        return fallback;
+    }
     const pvk_atom& atom = atoms[index];
-    if (atom.type == PVK_ARG_LONG) return static_cast<double>(atom.value.l);
-    if (atom.type == PVK_ARG_FLOAT) return atom.value.f;
+    if (atom.type == PVK_ARG_LONG) {
+        return static_cast<double>(atom.value.l);
+    }
+    if (atom.type == PVK_ARG_FLOAT) {
+        return atom.value.f;
+    }
     return fallback;
 }
 
 double read_number_attr(Box& box, const char* name, size_t index, double fallback) {
     Atoms value;
     std::string error;
-    if (!box.get_attr(name, value, error)) return fallback;
+    if (!box.get_attr(name, value, error)) {
+        return fallback;
+    }
     return first_number(value, index, fallback);
 }
 
@@ -61,13 +72,17 @@ void apply_attributes(Box& box, const RunConfig& config) {
         const AttributeInfo* attribute = nullptr;
         if (info) {
             for (const AttributeInfo& candidate : info->attributes) {
-                if (candidate.name == name) attribute = &candidate;
+                if (candidate.name == name) {
+                    attribute = &candidate;
+                }
             }
         }
         const Atoms value = attribute_value(name, text, attribute);
         std::string error;
         if (!box.set_attr(name, value, error)) {
-            if (attribute == nullptr) throw RunError("unknown attribute '" + name + "'");
+            if (attribute == nullptr) {
+                throw RunError("unknown attribute '" + name + "'");
+            }
             throw RunError("attribute '" + name + "' cannot take '" + text + "': " + error);
         }
     }
@@ -101,20 +116,24 @@ std::unique_ptr<Box> make_box(const RunConfig& config, int64_t channels) {
     const Dictionary saved = config.box ? box_dictionary(*config.box) : Dictionary{};
     std::string error;
     std::unique_ptr<Box> box = Box::create(meter_class_name, &saved, true, error);
-    if (!box) throw RunError("cannot make a " + std::string(meter_class_name) + " box: " + error);
+    if (!box) {
+        throw RunError("cannot make a " + std::string(meter_class_name) + " box: " + error);
+    }
     apply_attributes(*box, config);
 
     bool sized = names_key(config.box, "patching_rect");
-    for (const auto& attribute : config.attributes)
+    for (const auto& attribute : config.attributes) {
         sized = sized || attribute.first == "patching_rect";
+    }
     if (!sized) {
         const double across =
             std::clamp(pixels_per_channel * static_cast<double>(channels), 20.0, 500.0);
         const bool horizontal = read_number_attr(*box, "orientation", 0, 0) != 0;
-        if (horizontal)
+        if (horizontal) {
             box->resize(View::patching, picture_box_length * 1.5, across);
-        else
+        } else {
             box->resize(View::patching, across, picture_box_length);
+        }
     }
     return box;
 }
@@ -126,7 +145,9 @@ double filmstrip_interval_ms(double duration_ms) {
     double decade = std::pow(10.0, std::floor(std::log10(std::max(wanted, 1e-3))));
     while (true) {
         for (const double step : {1.0, 2.0, 2.5, 5.0}) {
-            if (step * decade >= wanted) return step * decade;
+            if (step * decade >= wanted) {
+                return step * decade;
+            }
         }
         decade *= 10.0;
     }

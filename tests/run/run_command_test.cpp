@@ -28,7 +28,9 @@ std::vector<Report> parse_csv(const std::string& text) {
     std::vector<Report> reports;
     const auto lines = split_lines(text);
     EXPECT_GE(lines.size(), 2u);
-    if (lines.size() < 2) return reports;
+    if (lines.size() < 2) {
+        return reports;
+    }
     const bool linear = lines[1] == "time_ms,channel,level_linear,held_peak_linear";
     EXPECT_EQ(lines[0], linear ? "# levels linear: 1 is full scale, 0 is silence; time in ms "
                                  "since the run began"
@@ -171,7 +173,9 @@ TEST_F(RunCommand, BoxAndAttributesSetUpTheBox) {
 
 uint32_t big_endian(const std::string& bytes, size_t at) {
     uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    for (size_t i = 0; i < 4; ++i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    }
     return value;
 }
 

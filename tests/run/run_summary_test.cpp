@@ -23,8 +23,12 @@ double silent(int) { return 0.0; }
 double click_at_end(int i) { return i >= frames - 3 ? (i == frames - 2 ? -0.9 : 0.5) : 0.01; }
 // A float file over full scale: +3.5 dBFS once, and a run of samples at 1.
 double over(int i) {
-    if (i == 4000) return std::pow(10.0, 3.5 / 20.0);
-    if (i >= 6000 && i < 6010) return 1.0;
+    if (i == 4000) {
+        return std::pow(10.0, 3.5 / 20.0);
+    }
+    if (i >= 6000 && i < 6010) {
+        return 1.0;
+    }
     return 0.3 * std::sin(0.01 * i);
 }
 
