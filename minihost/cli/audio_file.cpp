@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MINIHOST_SPLIT_AVX2 1
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +102,68 @@ void split_ints_by_four(const int* in, int64_t channels, double* const* outs, in
             outs[c][i] = static_cast<double>(in[i * channels + c]) * scale;
         }
     }
+}
+#endif
+
+#if defined(MINIHOST_SPLIT_AVX2)
+// Integer frames whose channel count is a multiple of eight, on processors
+// with AVX2: each 8 x 8 tile of frames and channels is transposed in
+// registers and stored as eight runs of eight doubles.
+__attribute__((target("avx2"))) void split_ints_by_eight(const int* in, int64_t channels,
+                                                         double* const* outs, int64_t frames,
+                                                         double scale) {
+    const __m256d factor = _mm256_set1_pd(scale);
+    int64_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        for (int64_t c = 0; c < channels; c += 8) {
+            const int* row = in + i * channels + c;
+// Macros rather than lambdas: a lambda does not take the function's target.
+#define MINIHOST_LOAD_ROW(k) \
+    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + (k)*channels))
+            const __m256i r0 = MINIHOST_LOAD_ROW(0), r1 = MINIHOST_LOAD_ROW(1);
+            const __m256i r2 = MINIHOST_LOAD_ROW(2), r3 = MINIHOST_LOAD_ROW(3);
+            const __m256i r4 = MINIHOST_LOAD_ROW(4), r5 = MINIHOST_LOAD_ROW(5);
+            const __m256i r6 = MINIHOST_LOAD_ROW(6), r7 = MINIHOST_LOAD_ROW(7);
+            const __m256i t0 = _mm256_unpacklo_epi32(r0, r1), t1 = _mm256_unpackhi_epi32(r0, r1);
+            const __m256i t2 = _mm256_unpacklo_epi32(r2, r3), t3 = _mm256_unpackhi_epi32(r2, r3);
+            const __m256i t4 = _mm256_unpacklo_epi32(r4, r5), t5 = _mm256_unpackhi_epi32(r4, r5);
+            const __m256i t6 = _mm256_unpacklo_epi32(r6, r7), t7 = _mm256_unpackhi_epi32(r6, r7);
+            // u_k holds channel k (low lane) and k + 4 (high lane) of four frames.
+            const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+            const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+            const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+            const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+#define MINIHOST_STORE_RUN(out, ints)                                                             \
+    do {                                                                                          \
+        const __m256i run = (ints);                                                               \
+        _mm256_storeu_pd((out),                                                                   \
+                         _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(run)), factor)); \
+        _mm256_storeu_pd(                                                                         \
+            (out) + 4,                                                                            \
+            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(run, 1)), factor));         \
+    } while (false)
+            MINIHOST_STORE_RUN(outs[c] + i, _mm256_permute2x128_si256(u0, u4, 0x20));
+            MINIHOST_STORE_RUN(outs[c + 4] + i, _mm256_permute2x128_si256(u0, u4, 0x31));
+            MINIHOST_STORE_RUN(outs[c + 1] + i, _mm256_permute2x128_si256(u1, u5, 0x20));
+            MINIHOST_STORE_RUN(outs[c + 5] + i, _mm256_permute2x128_si256(u1, u5, 0x31));
+            MINIHOST_STORE_RUN(outs[c + 2] + i, _mm256_permute2x128_si256(u2, u6, 0x20));
+            MINIHOST_STORE_RUN(outs[c + 6] + i, _mm256_permute2x128_si256(u2, u6, 0x31));
+            MINIHOST_STORE_RUN(outs[c + 3] + i, _mm256_permute2x128_si256(u3, u7, 0x20));
+            MINIHOST_STORE_RUN(outs[c + 7] + i, _mm256_permute2x128_si256(u3, u7, 0x31));
+#undef MINIHOST_LOAD_ROW
+#undef MINIHOST_STORE_RUN
+        }
+    }
+    for (; i < frames; ++i) {
+        for (int64_t c = 0; c < channels; ++c) {
+            outs[c][i] = static_cast<double>(in[i * channels + c]) * scale;
+        }
+    }
+}
+
+bool has_avx2() {
+    static const bool answer = __builtin_cpu_supports("avx2") != 0;
+    return answer;
 }
 #endif
 
@@ -295,7 +361,13 @@ int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames
 #else
             const bool by_four = false;
 #endif
-            if (by_four) {
+#if defined(MINIHOST_SPLIT_AVX2)
+            if (integers_ && channels_ % 8 == 0 && has_avx2()) {
+                split_ints_by_eight(interleaved_ints_.data(), channels_, chunk_outs_.data(), got,
+                                    0x1p-31);
+            } else
+#endif
+                if (by_four) {
 #if defined(__SSE2__)
                 split_ints_by_four(interleaved_ints_.data(), channels_, chunk_outs_.data(), got,
                                    0x1p-31);

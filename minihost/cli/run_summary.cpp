@@ -87,12 +87,15 @@ double vector_maximum(const double* x, int64_t n) {
 #if defined(__SSE2__)
     // max(|x|, acc) keeps acc when |x| is a NaN: a NaN never counts.
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-    __m128d a = _mm_set1_pd(-1.0), b = a;
-    for (; i + 4 <= n; i += 4) {
+    // Four running maxima, so that the loop is not one long dependency chain.
+    __m128d a = _mm_set1_pd(-1.0), b = a, c = a, d = a;
+    for (; i + 8 <= n; i += 8) {
         a = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(x + i), magnitude), a);
         b = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(x + i + 2), magnitude), b);
+        c = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(x + i + 4), magnitude), c);
+        d = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(x + i + 6), magnitude), d);
     }
-    a = _mm_max_pd(a, b);
+    a = _mm_max_pd(_mm_max_pd(a, b), _mm_max_pd(c, d));
     double lanes[2];
     _mm_storeu_pd(lanes, a);
     double m = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
