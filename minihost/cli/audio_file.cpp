@@ -59,6 +59,7 @@ bool check_plain_file(const std::string& path, std::string& error) {
     return true;
 }
 
+#if defined(MINIHOST_HAVE_SNDFILE)
 // Splits interleaved frames into one array per channel, converting as it
 // goes; with the channel count known to the compiler the inner loop is a
 // fixed set of stores.
@@ -189,6 +190,8 @@ void split(const Sample* in, int64_t channels, double* const* outs, int64_t fram
             }
     }
 }
+
+#endif
 
 }  // namespace
 

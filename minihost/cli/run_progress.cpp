@@ -5,6 +5,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#define NOMINMAX
 #include <windows.h>
 #else
 #include <sys/ioctl.h>

@@ -152,12 +152,13 @@ TEST_F(RunSummary, TheTailBringsTheLastSamplesToTheReport) {
         const CommandResult result = run_minihost(args);
         ASSERT_EQ(result.exit_status, 0) << result.err;
         bool click = false, held_while_falling = false;
-        double last_t = 0;
+        double last_t = 0, last_peak = 0;
         for (const std::string& line : split_lines(result.out)) {
             const auto report = nlohmann::json::parse(line);
             const double level = report.at("level_db").get<double>();
             const double peak = report.at("held_peak_db").get<double>();
             last_t = report.at("time_ms").get<double>();
+            last_peak = peak;
             if (std::fabs(peak - 20.0 * std::log10(0.9)) < 1e-4) {  // 0.9 as 24 bits hold it
                 click = true;
                 held_while_falling = held_while_falling || level < peak - 20.0;
@@ -170,6 +171,9 @@ TEST_F(RunSummary, TheTailBringsTheLastSamplesToTheReport) {
             // end of the file.
             EXPECT_TRUE(held_while_falling) << result.out;
             EXPECT_GT(last_t, 200.0);
+            // By the end the hold has run out and the channel has been
+            // cleared: the last report says so.
+            EXPECT_EQ(last_peak, -999.0) << result.out;
         }
     }
 }
