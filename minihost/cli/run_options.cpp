@@ -84,7 +84,7 @@ Without FILE and --signal it meters a built-in test signal (4 channels, 8 s:
 tone bursts, a decay to silence, a peak over full scale, rising steps).
 
   FILE                 an audio file (WAV, AIFF, FLAC, ...), one input channel
-                       per file channel
+                       per file channel; '-' reads standard input
   --signal SIGNAL      a generated signal instead of FILE (see below)
   --duration SECONDS   length of a generated signal (default: its own, or 5),
                        or how much of a file to meter (default: all of it)
@@ -97,20 +97,22 @@ tone bursts, a decay to silence, a peak over full scale, rising steps).
                        --attr mode=Linear --attr "display_range=-60 6"
   --box FILE.json      a saved box dictionary, as the script's "new" takes it
   --vector N           signal vector size in samples (default 64)
-  --report FILE        the outlet reports: time in ms, channel, level and the
-                       held peak beside it (dB, -999 for silence; linear in
-                       linear mode); CSV for .csv, JSON lines for
-                       .jsonl/.json/.ndjson, '-' for standard output, where
-                       rows stream as they come
-  --summary FILE       the per-channel summary as JSON (.json) or CSV (.csv)
-  --tail MS            silence played after the input ends (default: one
-                       hold of 1000 ms plus one report interval, so that the
-                       last samples reach a report and a frame; 0: stop with
-                       the input)
-  -q, --quiet          no summary at the end
+  --tail MS            silence played after the input ends: a host keeps
+                       running after a file ends, so by default one hold
+                       (1000 ms) and one report interval, which brings the
+                       last samples to a report and a frame; 0 stops with
+                       the input
+  --report FILE        the outlet reports: time in ms, channel, the level and
+                       the held peak beside it (dB, -999 for silence; linear
+                       in linear mode); CSV for .csv, JSON lines for
+                       .jsonl/.json/.ndjson, '-' to stream them to standard
+                       output as they come
   --format csv|jsonl   the report format, whatever the name
-  --png FILE           a picture: the meter as it painted itself over time,
-                       beside a plot of each channel's reported level
+  --summary FILE       the per-channel summary as JSON (.json) or CSV (.csv)
+  -q, --quiet          no summary at the end
+  --png FILE           a picture (.png; '-' for standard output): the meter
+                       as it painted itself over time, beside a plot of each
+                       channel's reported level
   --every MS           how often the picture takes the meter's paint
                        (default: 12 to 24 frames over the run)
   --module PATH        the module file (default: the one the build makes)
@@ -119,7 +121,13 @@ tone bursts, a decay to silence, a peak over full scale, rising steps).
 
 Options take their value as the next word or after '=' (--report=out.csv);
 after '--' every word is a file name. Numbers are plain decimals (1, 0.5,
--12, 2e3). FILE '-' meters standard input (WAV, FLAC, AIFF, ...).
+-12, 2e3); extensions are matched whatever their case.
+
+At the end, a summary per channel goes to standard output (to standard error
+when standard output carries the reports or the picture): the sample peak of
+the input (max |x|, in dBFS and linear, and when), the samples at or over
+full scale, the meter's highest held peak and highest reported level, and its
+first report.
 
 SIGNAL is JSON as the script's play takes it (an object, or a list with one
 per channel), "default" for the built-in signal, or a compact list with one
@@ -128,15 +136,11 @@ entry per channel (the last repeats for further channels):
 with AMP linear (0.5) or in decibels (-6dB), for instance
   --signal sine:440:0.5,sine:1000:-12dB,noise:0.1 --duration 3
 
-At the end, a summary per channel goes to standard output (to standard error
-when standard output carries the reports or the picture): the sample peak of
-the input (max |x|, in dBFS and linear, and when), the samples at or over
-full scale, the meter's highest held peak and highest reported level, and its
-first report.
-
 Bad input (an unreadable or unsupported file, an unknown attribute or a value
-it cannot take, a bad SIGNAL, an unwritable output) stops the run with one line
-on standard error and exit status 2, leaving no output file behind.
+it cannot take, a bad SIGNAL, an unwritable output, an output that names an
+input or another output) stops the run with one line on standard error and
+exit status 2, leaving no output file behind. SIGINT and SIGTERM remove the
+temporary files and exit with 130 and 143.
 )";
 }
 
