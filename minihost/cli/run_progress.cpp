@@ -5,7 +5,9 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#if !defined(NOMINMAX)
 #define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <sys/ioctl.h>
