@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -176,6 +177,33 @@ TEST_F(RunSummary, TheTailBringsTheLastSamplesToTheReport) {
             EXPECT_EQ(last_peak, -999.0) << result.out;
         }
     }
+}
+
+// In linear mode the report and the summary speak linear amplitudes.
+TEST_F(RunSummary, LinearModeReportsLinearHeldPeaks) {
+    const std::string json = scratch_path("linear.summary.json");
+    const CommandResult result =
+        run_minihost({"run", scratch_path("click.wav"), "--attr", "mode=Linear", "--report", "-",
+                      "--format", "jsonl", "--summary", json});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const double click = direct_peaks(scratch_path("click.wav"))[0].peak;
+    double highest_peak = 0, last_peak = -1, last_level = -1;
+    for (const std::string& line : split_lines(result.out)) {
+        const auto report = nlohmann::json::parse(line);
+        ASSERT_TRUE(report.contains("level_linear")) << line;
+        last_peak = report.at("held_peak_linear").get<double>();
+        last_level = report.at("level_linear").get<double>();
+        EXPECT_GE(last_peak, report.at("level_linear").get<double>()) << line;
+        highest_peak = std::max(highest_peak, last_peak);
+    }
+    EXPECT_EQ(highest_peak, click);
+    // The level falls to exactly 0 within the hold; a linear meter sends
+    // nothing more once its level stays 0, so the last row still holds the click.
+    EXPECT_EQ(last_level, 0.0);
+    EXPECT_EQ(last_peak, click);
+    const auto summary = nlohmann::json::parse(read_file(json));
+    EXPECT_EQ(summary["channels"][0].at("held_peak_linear").get<double>(), click);
+    EXPECT_TRUE(summary["channels"][0].contains("highest_level_linear"));
 }
 
 // The summary's table goes to standard output, beside the reports or the
