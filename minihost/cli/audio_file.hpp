@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +14,8 @@ namespace minihost::cli {
 class AudioFileReader {
 public:
     // Null and error set to one line naming the problem: a missing,
-    // unreadable, empty or unsupported file, or a build without audio file
-    // support.
+    // unreadable, empty, unsupported or not regular file, or a build without
+    // audio file support. "-" reads standard input, a file or a pipe.
     static std::unique_ptr<AudioFileReader> open(const std::string& path, std::string& error);
     ~AudioFileReader();
     AudioFileReader(const AudioFileReader&) = delete;
@@ -22,24 +23,28 @@ public:
 
     double samplerate() const { return samplerate_; }
     int64_t channels() const { return channels_; }
-    int64_t frames() const { return frames_; }
+    int64_t frames() const { return frames_; }  // -1 for a stream of unknown length
     int64_t position() const { return position_; }
 
     // Reads the next `frames` frames into outs[0..count): channel c of the
     // file into outs[c], zeros past the file's end and in outs past its
-    // channel count.
-    void read(double* const* outs, int64_t count, int64_t frames);
+    // channel count. Answers how many frames came from the file.
+    int64_t read(double* const* outs, int64_t count, int64_t frames);
     // Moves the read position to `frame` (clamped to the file).
     void seek(int64_t frame);
 
 private:
     AudioFileReader() = default;
     void* file_ = nullptr;
+    std::FILE* spool_ = nullptr;  // standard input kept from a pipe
     double samplerate_ = 0;
     int64_t channels_ = 0;
     int64_t frames_ = 0;
     int64_t position_ = 0;
+    bool integers_ = false;  // read as integers and scaled here
     std::vector<double> interleaved_;
+    std::vector<int> interleaved_ints_;
+    std::vector<double*> chunk_outs_;
 };
 
 }  // namespace minihost::cli

@@ -18,17 +18,23 @@ struct RunConfig {
     std::string input_path;   // the audio file; empty: a generated signal
     Json signal;              // the generated signal, when input_path is empty
     std::string signal_text;  // as the user wrote it, for the picture's title
-    double duration_s = 0;    // 0: the signal's own length (or 5 s)
+    double duration_s = 0;    // 0: the signal's own length (or 5 s), or all of a file
+    double start_s = 0;       // where in a file to begin
     double samplerate = 0;    // 0: 48000 (ignored for a file)
     int64_t channels = 0;     // 0: as many as the signal describes
     std::string module_path;  // empty: the module the build makes
     std::optional<Json> box;  // a saved box dictionary
+    std::string box_path;     // the file it came from
     std::vector<std::pair<std::string, std::string>> attributes;  // NAME, VALUE text, in order
     int64_t vector = 64;
     std::string report_path;  // empty: no report; "-": standard output
     ReportFormat report_format = ReportFormat::csv;
-    std::string png_path;   // empty: no picture
-    double every_ms = 0;    // 0: chosen for a filmstrip of 12 to 24 frames
+    std::string png_path;           // empty: no picture
+    double every_ms = 0;            // 0: chosen for a filmstrip of 12 to 24 frames
+    std::optional<double> tail_ms;  // silence after the input; none: one hold and one interval
+    std::string summary_path;       // empty: no summary file
+    bool summary_json = false;
+    bool quiet = false;     // no summary on the terminal
     bool progress = false;  // draw a progress bar on standard error
 };
 

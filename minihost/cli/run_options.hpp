@@ -7,7 +7,7 @@
 
 namespace minihost::cli {
 
-enum class ParseOutcome { run, help };
+enum class ParseOutcome { run, help, version };
 
 // Reads args (the words after `run`) into config. Throws RunError, one line
 // naming the faulty option, for anything it cannot take.

@@ -11,28 +11,50 @@ void ReportCollector::take(const Event& event) {
     if (event.kind == Event::Kind::outlet_int && event.outlet == 1) {
         channel_ = event.int_value;
     } else if (event.kind == Event::Kind::outlet_float && event.outlet == 0 && channel_) {
-        reports_.push_back({event.t - origin_ms_, *channel_, event.float_value});
+        take_({event.t - origin_ms_, *channel_, event.float_value});
         channel_.reset();
     }
 }
 
-bool write_reports(std::FILE* out, const std::vector<LevelReport>& reports, ReportFormat format) {
-    if (format == ReportFormat::csv) std::fputs("time_ms,channel,level\n", out);
-    for (const LevelReport& report : reports) {
-        const std::string t = number_text(report.t_ms);
-        std::string level = number_text(report.level);
-        if (format == ReportFormat::csv) {
-            std::fprintf(out, "%s,%lld,%s\n", t.c_str(), static_cast<long long>(report.channel),
-                         level.c_str());
-        } else {
-            // JSON has no NaN or infinity: they go as strings, as in the
-            // script mode's output.
-            if (!std::isfinite(report.level)) level = "\"" + level + "\"";
-            std::fprintf(out, "{\"t\":%s,\"channel\":%lld,\"level\":%s}\n", t.c_str(),
-                         static_cast<long long>(report.channel), level.c_str());
-        }
+ReportWriter::ReportWriter(std::FILE* out, ReportFormat format) : out_(out), format_(format) {}
+
+void ReportWriter::begin(bool linear) {
+    level_key_ = linear ? "level_linear" : "level_db";
+    peak_key_ = linear ? "held_peak_linear" : "held_peak_db";
+    if (format_ == ReportFormat::csv) {
+        std::fputs(linear
+                       ? "# levels linear: 1 is full scale, 0 is silence; time in ms since the "
+                         "run began\n"
+                       : "# levels in dB: 0 is full scale, -999 is silence; time in ms since the "
+                         "run began\n",
+                   out_);
+        std::fprintf(out_, "time_ms,channel,%s,%s\n", level_key_, peak_key_);
     }
-    return std::ferror(out) == 0;
 }
+
+void ReportWriter::write(const LevelReport& report) {
+    ++written_;
+    const std::string t = number_text(report.t_ms);
+    std::string level = number_text(report.level);
+    std::string peak = number_text(report.peak);
+    if (format_ == ReportFormat::csv) {
+        std::fprintf(out_, "%s,%lld,%s,%s\n", t.c_str(), static_cast<long long>(report.channel),
+                     level.c_str(), peak.c_str());
+    } else {
+        // JSON has no NaN or infinity: they go as strings, as in the
+        // script mode's output.
+        if (!std::isfinite(report.level)) {
+            level = "\"" + level + "\"";
+        }
+        if (!std::isfinite(report.peak)) {
+            peak = "\"" + peak + "\"";
+        }
+        std::fprintf(out_, "{\"time_ms\":%s,\"channel\":%lld,\"%s\":%s,\"%s\":%s}\n", t.c_str(),
+                     static_cast<long long>(report.channel), level_key_, level.c_str(), peak_key_,
+                     peak.c_str());
+    }
+}
+
+bool ReportWriter::finish() { return std::fflush(out_) == 0 && std::ferror(out_) == 0; }
 
 }  // namespace minihost::cli

@@ -5,14 +5,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "minihost/minihost.hpp"
 #include "run_config.hpp"
+#include "run_input.hpp"
 #include "run_plot_columns.hpp"
 #include "run_report.hpp"
-#include "signal.hpp"
+#include "run_summary.hpp"
 
 namespace minihost::cli {
 
@@ -27,15 +29,16 @@ struct RunResult {
     int64_t channels = 0;
     double samplerate = 0;
     int64_t vector = 0;
-    double duration_ms = 0;                  // what was played: whole vectors
+    double duration_ms = 0;                  // what was played, tail included: whole vectors
+    double input_ms = 0;                     // of it, the input's own length
     bool linear = false;                     // the box's mode at the end of the run
     bool horizontal = false;                 // its orientation
     double range_low = -70, range_high = 6;  // its display range
     int64_t clip_size = 0;                   // its clip_size menu item
-    std::vector<LevelReport> reports;
     std::vector<MeterFrame> frames;
     PlotColumns plot;     // the reports as the picture draws them (with `paint` only)
     double every_ms = 0;  // the spacing of the frames asked for
+    std::optional<RunSummary> summary;
 };
 
 // Frame spacing for a filmstrip of 12 to 24 frames over `duration_ms`, on
@@ -50,13 +53,14 @@ public:
     ~MeterRun();
 
     // Loads the module, makes and sets up the box, meters the whole signal.
-    // With `paint` it keeps the box's paints for the filmstrip. Throws
+    // Each report goes to `reports` (when given) as it comes. With `paint`
+    // it keeps the reports and the box's paints for the picture. Throws
     // RunError for an attribute or box dictionary the box cannot take.
-    RunResult run(bool paint);
+    RunResult run(bool paint, ReportWriter* reports = nullptr);
 
 private:
     const RunConfig& config_;
-    std::unique_ptr<SignalSource> source_;
+    std::unique_ptr<RunInput> input_;
     std::string label_;
     int64_t channels_ = 0;
     double samplerate_ = 0;

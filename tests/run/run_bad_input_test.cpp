@@ -2,6 +2,7 @@
 // problem, exit status 2, and no output file left behind, not even a
 // temporary one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -33,13 +34,18 @@ protected:
         std::filesystem::create_directories(scratch_path("folder.wav"));
         ASSERT_TRUE(write_wav({scratch_path("good.wav"), 48000, 4800, {quiet}}));
         ASSERT_TRUE(write_wav({scratch_path("silent.wav"), 48000, 0, {quiet}}));
+        write_file(scratch_path("box.json"), "{\"interval\": 100}");
+        std::filesystem::create_symlink(scratch_path("good.wav"), scratch_path("link.csv"));
+        ASSERT_EQ(mkfifo(scratch_path("fifo.wav").c_str(), 0600), 0);
     }
 };
 
 std::string replaced(std::string word, const std::string& out) {
     for (const auto& [from, to] :
          {std::pair<std::string, std::string>{"OUT/", out + "/"}, {"IN/", scratch_path("")}}) {
-        if (word.rfind(from, 0) == 0) word = to + word.substr(from.size());
+        if (word.rfind(from, 0) == 0) {
+            word = to + word.substr(from.size());
+        }
     }
     return word;
 }
@@ -51,7 +57,9 @@ TEST_P(RunRefuses, WithOneLineStatus2AndNoOutput) {
     std::filesystem::create_directories(out);
 
     std::vector<std::string> args{"run"};
-    for (const std::string& word : bad.args) args.push_back(replaced(word, out));
+    for (const std::string& word : bad.args) {
+        args.push_back(replaced(word, out));
+    }
     // Every case asks for both outputs, so each must fail cleanly.
     const bool names_outputs = std::find(args.begin(), args.end(), "--png") != args.end();
     if (!names_outputs) {
@@ -104,10 +112,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "is a folder"},
         BadInput{"box not json", {"IN/good.wav", "--box", "IN/broken.json"}, "not valid JSON"},
         BadInput{"box not an object", {"IN/good.wav", "--box", "IN/list.json"}, "JSON object"},
-        BadInput{"box missing", {"IN/good.wav", "--box", "IN/no-such.json"}, "cannot read box"}),
+        BadInput{"box missing", {"IN/good.wav", "--box", "IN/no-such.json"}, "cannot read box"},
+        BadInput{"fifo as input", {"IN/fifo.wav"}, "is not a regular file"},
+        BadInput{
+            "report is the input",
+            {"IN/good.wav", "--report", "IN/good.wav", "--format", "csv", "--png", "OUT/meter.png"},
+            "is the same file as the audio file"},
+        BadInput{"report links to the input",
+                 {"IN/good.wav", "--report", "IN/link.csv", "--png", "OUT/meter.png"},
+                 "is the same file as the audio file"},
+        BadInput{"report is the picture",
+                 {"IN/good.wav", "--report", "OUT/m.png", "--format", "csv", "--png", "OUT/m.png"},
+                 "is the same file as --report"},
+        BadInput{"summary is the report",
+                 {"IN/good.wav", "--report", "OUT/a.csv", "--summary", "OUT/./a.csv", "--png",
+                  "OUT/meter.png"},
+                 "is the same file as --report"},
+        BadInput{"summary is the box file",
+                 {"IN/good.wav", "--box", "IN/box.json", "--summary", "IN/box.json", "--png",
+                  "OUT/meter.png"},
+                 "is the same file as --box"}),
     [](const testing::TestParamInfo<BadInput>& param) {
         std::string name = param.param.what;
-        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        for (char& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
         return name;
     });
 

@@ -20,20 +20,32 @@ struct Report {
     double t_ms;
     long channel;
     double level;
+    double peak;
 };
 
+// The note line and the header name the unit of the mode.
 std::vector<Report> parse_csv(const std::string& text) {
     std::vector<Report> reports;
     const auto lines = split_lines(text);
-    EXPECT_FALSE(lines.empty());
-    if (lines.empty()) return reports;
-    EXPECT_EQ(lines[0], "time_ms,channel,level");
-    for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_GE(lines.size(), 2u);
+    if (lines.size() < 2) {
+        return reports;
+    }
+    const bool linear = lines[1] == "time_ms,channel,level_linear,held_peak_linear";
+    EXPECT_EQ(lines[0], linear ? "# levels linear: 1 is full scale, 0 is silence; time in ms "
+                                 "since the run began"
+                               : "# levels in dB: 0 is full scale, -999 is silence; time in ms "
+                                 "since the run began");
+    if (!linear) {
+        EXPECT_EQ(lines[1], "time_ms,channel,level_db,held_peak_db");
+    }
+    for (size_t i = 2; i < lines.size(); ++i) {
         std::istringstream in(lines[i]);
         Report report{};
-        char comma1 = 0, comma2 = 0;
-        in >> report.t_ms >> comma1 >> report.channel >> comma2 >> report.level;
-        EXPECT_TRUE(in && comma1 == ',' && comma2 == ',') << lines[i];
+        char comma1 = 0, comma2 = 0, comma3 = 0;
+        in >> report.t_ms >> comma1 >> report.channel >> comma2 >> report.level >> comma3 >>
+            report.peak;
+        EXPECT_TRUE(in && comma1 == ',' && comma2 == ',' && comma3 == ',') << lines[i];
         reports.push_back(report);
     }
     return reports;
@@ -43,8 +55,9 @@ std::vector<Report> parse_json_lines(const std::string& text) {
     std::vector<Report> reports;
     for (const std::string& line : split_lines(text)) {
         const auto object = nlohmann::json::parse(line);
-        reports.push_back({object.at("t").get<double>(), object.at("channel").get<long>(),
-                           object.at("level").get<double>()});
+        reports.push_back({object.at("time_ms").get<double>(), object.at("channel").get<long>(),
+                           object.at("level_db").get<double>(),
+                           object.at("held_peak_db").get<double>()});
     }
     return reports;
 }
@@ -98,7 +111,7 @@ TEST_F(RunCommand, ConstantLevelsAreReportedOnceAtTheirDecibelValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> args{"run"};
+        std::vector<std::string> args{"run", "--tail", "0", "--quiet"};
         args.insert(args.end(), c.source.begin(), c.source.end());
         args.insert(args.end(), {"--report", c.report});
         const CommandResult result = run_minihost(args);
@@ -115,6 +128,7 @@ TEST_F(RunCommand, ConstantLevelsAreReportedOnceAtTheirDecibelValue) {
             EXPECT_EQ(report.t_ms, 0.0);
             EXPECT_EQ(report.channel, channel);
             EXPECT_NEAR(report.level, db(channel == 0 ? 0.5 : 0.25), 1e-3);
+            EXPECT_EQ(report.peak, report.level);  // a constant is its own held peak
         }
     }
 }
@@ -143,8 +157,8 @@ TEST_F(RunCommand, BoxAndAttributesSetUpTheBox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> args{"run", scratch_path("step.wav"), "--report", "-", "--format",
-                                      "csv"};
+        std::vector<std::string> args{
+            "run", scratch_path("step.wav"), "--report", "-", "--format", "csv", "--tail", "0"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const CommandResult result = run_minihost(args);
         ASSERT_EQ(result.exit_status, 0) << result.err;
@@ -159,7 +173,9 @@ TEST_F(RunCommand, BoxAndAttributesSetUpTheBox) {
 
 uint32_t big_endian(const std::string& bytes, size_t at) {
     uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    for (size_t i = 0; i < 4; ++i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    }
     return value;
 }
 
@@ -167,8 +183,8 @@ uint32_t big_endian(const std::string& bytes, size_t at) {
 // wide enough for the filmstrip and the plot.
 TEST_F(RunCommand, WritesAPictureBesideTheReport) {
     const std::string png = scratch_path("meter.png"), report = scratch_path("meter.csv");
-    const CommandResult result = run_minihost(
-        {"run", scratch_path("constant.wav"), "--png", png, "--report", report, "--every", "50"});
+    const CommandResult result = run_minihost({"run", scratch_path("constant.wav"), "--png", png,
+                                               "--report", report, "--every", "50", "--tail", "0"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const std::string bytes = read_file(png);
     ASSERT_GT(bytes.size(), 24u);
