@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "run_html.hpp"
 #include "run_options.hpp"
 #include "run_output_file.hpp"
 #include "run_picture.hpp"
@@ -41,6 +42,12 @@ int run_checked(int argc, char** argv) {
         report_file.emplace(config.report_path);
     }
     if (!config.png_path.empty()) png_file.emplace(config.png_path);
+    std::optional<OutputFile> html_file;
+    std::optional<HtmlRecorder> html;
+    if (!config.html_path.empty()) {
+        html_file.emplace(config.html_path);
+        meter.record_html(&html.emplace(config));
+    }
 
     const RunResult result = meter.run(png_file.has_value());
 
@@ -53,8 +60,13 @@ int run_checked(int argc, char** argv) {
         std::string error;
         if (!write_run_picture(result, png_file->stream(), error)) throw RunError(error);
     }
+    if (html) {
+        std::string error;
+        if (!html->write(html_file->stream(), result, error)) throw RunError(error);
+    }
     if (report_file) report_file->commit();
     if (png_file) png_file->commit();
+    if (html_file) html_file->commit();
     if (config.report_path == "-") {
         if (!write_reports(stdout, result.reports, config.report_format) ||
             std::fflush(stdout) != 0) {

@@ -10,6 +10,7 @@
 #include "number_text.hpp"
 #include "run_box_setup.hpp"
 #include "run_default_signal.hpp"
+#include "run_html.hpp"
 #include "run_progress.hpp"
 #include "signal_play.hpp"
 
@@ -187,6 +188,9 @@ RunResult MeterRun::run(bool paint) {
         throw std::runtime_error("the box added no perform routine to the audio chain");
     }
 
+    if (html_ != nullptr) {
+        source_ = html_->tap(std::move(source_), channels_, samplerate_, total_frames_);
+    }
     ProgressBar progress(config_.progress, total_frames_, samplerate_);
     int64_t next_frame = 1;
     // Each frame is taken at the end of the vector in which its time falls;
@@ -203,6 +207,9 @@ RunResult MeterRun::run(bool paint) {
                 [&](int64_t done, double elapsed) {
                     progress.update(done * vector);
                     if (paint) take_frames(done, elapsed);
+                    if (html_ != nullptr) {
+                        html_->after_vector(elapsed, [&] { return box->paint(View::patching); });
+                    }
                 });
 
     result.linear = read_number_attr(*box, "mode", 0, 0) == 1;

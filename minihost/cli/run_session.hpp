@@ -39,6 +39,8 @@ struct RunResult {
 // a round step (1, 2, 2.5 or 5 times a power of ten, in ms).
 double filmstrip_interval_ms(double duration_ms);
 
+class HtmlRecorder;
+
 class MeterRun {
 public:
     // Checks the input and makes the signal source; throws RunError for
@@ -51,6 +53,9 @@ public:
     // RunError for an attribute or box dictionary the box cannot take.
     RunResult run(bool paint);
 
+    // The page recorder that sees every sample and takes the page's frames.
+    void record_html(HtmlRecorder* recorder) { html_ = recorder; }
+
 private:
     const RunConfig& config_;
     std::unique_ptr<SignalSource> source_;
@@ -58,6 +63,7 @@ private:
     int64_t channels_ = 0;
     double samplerate_ = 0;
     int64_t total_frames_ = 0;
+    HtmlRecorder* html_ = nullptr;
 };
 
 }  // namespace minihost::cli
