@@ -480,6 +480,8 @@
     show(to);
   }
 
+  let shownFrame = -1;
+
   function show(t) {
     const f = frameAt(t);
     if (f !== shownFrame) {
@@ -494,7 +496,6 @@
       hover(Number(tip.dataset.hoverX), Number(tip.dataset.hoverY));
     }
   }
-  let shownFrame = -1;
 
   function tick() {
     if (!playing) {
@@ -671,12 +672,24 @@
     document.getElementById('stage').classList.add('horizontal');
   }
   fillText();
+  // The meter's size settles the layout, so it is painted before the plot
+  // measures itself; the plot follows every later change of its width.
+  goToFrame(0);
+  paintMeter();
+  shownFrame = 0;
   drawBack();
   show(0);
-  window.addEventListener('resize', () => {
-    drawBack();
-    show(now());
-  });
+  const replot = () => {
+    const width = plot.getBoundingClientRect().width;
+    if (Math.max(100, width) !== plotWidth) {
+      drawBack();
+      show(now());
+    }
+  };
+  window.addEventListener('resize', replot);
+  if (window.ResizeObserver) {
+    new ResizeObserver(replot).observe(plotBox);
+  }
 
   // What a test or a script may ask of the page.
   window.zellPage = {
