@@ -198,21 +198,32 @@ std::string html_page_path(const std::string& path) {
 }
 
 std::string page_number(double value) {
-    double rounded = std::round(value * 1e4) / 1e4;
-    if (rounded == 0) {
-        rounded = 0;  // no "-0"
+    // Four decimals held as a whole number of ten-thousandths: exact to
+    // print and to compare, and far quicker than formatting a double.
+    if (!(std::fabs(value) < 1e14)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f", value);
+        return text;
     }
-    if (rounded == std::floor(rounded) && std::fabs(rounded) < 1e15) {
-        return std::to_string(static_cast<long long>(rounded));
+    const long long q = std::llround(value * 1e4);
+    if (q == 0) {
+        return "0";
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", rounded);
-    std::string out = text;
-    while (!out.empty() && out.back() == '0') {
-        out.pop_back();
-    }
-    if (!out.empty() && out.back() == '.') {
-        out.pop_back();
+    const unsigned long long magnitude =
+        q < 0 ? 0ULL - static_cast<unsigned long long>(q) : static_cast<unsigned long long>(q);
+    std::string out = q < 0 ? "-" : "";
+    out += std::to_string(magnitude / 10000);
+    unsigned long long fraction = magnitude % 10000;
+    if (fraction != 0) {
+        int digits = 4;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        std::string tail = std::to_string(fraction);
+        out += '.';
+        out.append(static_cast<size_t>(digits) - tail.size(), '0');
+        out += tail;
     }
     return out;
 }
@@ -261,7 +272,8 @@ void append_frame_difference(const std::vector<double>& previous, const std::vec
                              std::string& out) {
     // Compared as the page will hold them: after rounding.
     const auto same = [&](size_t i) {
-        return i < previous.size() && page_number(previous[i]) == page_number(next[i]);
+        return i < previous.size() &&
+               std::llround(previous[i] * 1e4) == std::llround(next[i] * 1e4);
     };
     const auto comma = [&out]() {
         if (!out.empty()) {
@@ -343,29 +355,46 @@ std::unique_ptr<SignalSource> HtmlRecorder::tap(std::unique_ptr<SignalSource> so
 void HtmlRecorder::take_samples(const double* const* samples, int64_t channels, int64_t frames) {
     const int64_t kept = std::clamp<int64_t>(frames_limit_ - frames_seen_, 0, frames);
     const int64_t count = std::min(channels, channels_);
-    for (int64_t c = 0; c < count; ++c) {
-        ChannelWatch& watch = watch_[static_cast<size_t>(c)];
-        const double* x = samples[c];
-        for (int64_t i = 0; i < kept; ++i) {
-            const double a = std::fabs(x[i]);
-            if (!(a > 0)) {
-                continue;  // silence and NaN leave the peak as it is
+    // The vector is cut where the frame intervals change, so each piece
+    // adds to one peak bin.
+    const double frames_per_bin = frame_ms_ * samplerate_ / 1000.0;
+    for (int64_t start = 0; start < kept;) {
+        const int64_t at = frames_seen_ + start;
+        // Bin k holds the frames from k to k + 1 intervals; the small
+        // allowance keeps a whole-number boundary where it belongs.
+        const auto bin = static_cast<int64_t>((static_cast<double>(at) + 1e-6) / frames_per_bin);
+        const auto bin_end =
+            static_cast<int64_t>(std::ceil(static_cast<double>(bin + 1) * frames_per_bin - 1e-6));
+        const int64_t end = std::min(kept, std::max(bin_end - frames_seen_, start + 1));
+        for (int64_t c = 0; c < count; ++c) {
+            ChannelWatch& watch = watch_[static_cast<size_t>(c)];
+            const double* x = samples[c];
+            double top = 0;
+            int64_t over = 0;
+            for (int64_t i = start; i < end; ++i) {
+                const double a = std::fabs(x[i]);
+                top = a > top ? a : top;  // NaN leaves it as it is
+                over += a >= 1.0 ? 1 : 0;
             }
-            const int64_t at = frames_seen_ + i;
-            if (a >= 1.0) {
-                ++watch.over;
+            watch.over += over;
+            if (top > watch.peak) {
+                watch.peak = top;
+                for (int64_t i = start; i < end; ++i) {
+                    if (std::fabs(x[i]) == top) {
+                        watch.peak_frame = frames_seen_ + i;
+                        break;
+                    }
+                }
             }
-            if (a > watch.peak) {
-                watch.peak = a;
-                watch.peak_frame = at;
+            if (top > 0) {
+                const auto b = static_cast<size_t>(bin);
+                if (b >= watch.bins.size()) {
+                    watch.bins.resize(b + 1, 0.0);
+                }
+                watch.bins[b] = std::max(watch.bins[b], top);
             }
-            const auto bin =
-                static_cast<size_t>(static_cast<double>(at) * 1000.0 / samplerate_ / frame_ms_);
-            if (bin >= watch.bins.size()) {
-                watch.bins.resize(bin + 1, 0.0);
-            }
-            watch.bins[bin] = std::max(watch.bins[bin], a);
         }
+        start = end;
     }
     if (keep_pcm_) {
         for (int64_t i = 0; i < kept; ++i) {

@@ -243,6 +243,28 @@ TEST(RunHtmlPage, SummaryFramesAndTheRenderedSound) {
     EXPECT_EQ(le(wav, 68 + 2, 2), 32767u) << "channel 1 of the first frame: full scale";
 }
 
+TEST(RunHtmlPage, APeakFallsInTheFrameIntervalOfItsTime) {
+    // At 48 kHz and 30 frames a second an interval is 1600 samples: a
+    // burst starting at 1 s (sample 48000) opens interval 30, not 29, and
+    // one starting just before 2 s (sample 95999) is in interval 59.
+    const std::string signal =
+        R"([{"kind":"sequence","parts":[{"ms":1000,"signal":{"kind":"silence"}},)"
+        R"({"ms":1,"signal":{"kind":"constant","value":0.5}}]},)"
+        R"({"kind":"sequence","parts":[{"ms":1999.979166666,"signal":{"kind":"silence"}},)"
+        R"({"ms":1,"signal":{"kind":"constant","value":0.25}}]}])";
+    const std::string out = scratch_path("bins.html");
+    const CommandResult run =
+        run_minihost({"run", "--signal", signal, "--duration", "3", "--html", out});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const auto peaks = page_frames(read_file(out)).at("peaks");
+    EXPECT_EQ(peaks.at(0).at(29).get<double>(), -999);
+    EXPECT_NEAR(peaks.at(0).at(30).get<double>(), -6.02, 0.01);
+    EXPECT_EQ(peaks.at(1).at(58).get<double>(), -999);
+    EXPECT_NEAR(peaks.at(1).at(59).get<double>(), -12.04, 0.01);
+    const auto summary = page_meta(read_file(out)).at("summary");
+    EXPECT_EQ(summary.at(0).at("sample_peak_at_ms").get<double>(), 1000.0);
+}
+
 TEST(RunHtmlPage, ALongGeneratedSignalPlaysSilent) {
     const std::string out = scratch_path("long.html");
     const CommandResult run = run_minihost(
