@@ -2,8 +2,10 @@
 // Replays the meter's recorded paints on a canvas in step with the sound,
 // and draws the reported levels below it as a plot to seek on.
 (function () {
+  const timings = {start: performance.now()};
   const meta = JSON.parse(document.getElementById('zell-meta').textContent);
   const data = JSON.parse(document.getElementById('zell-frames').textContent);
+  timings.parsed = performance.now();
   const times = data.t;
   const deltas = data.d;
   const frameCount = times.length;
@@ -57,6 +59,7 @@
     }
     workFrame = frameCount - 1;
   })();
+  timings.indexed = performance.now();
 
   function goToFrame(f) {
     if (f === workFrame) {
@@ -677,8 +680,11 @@
   goToFrame(0);
   paintMeter();
   shownFrame = 0;
+  timings.texts = performance.now();
   drawBack();
+  timings.plotted = performance.now();
   show(0);
+  timings.ready = performance.now();
   const replot = () => {
     const width = plot.getBoundingClientRect().width;
     if (Math.max(100, width) !== plotWidth) {
@@ -694,6 +700,7 @@
   // What a test or a script may ask of the page.
   window.zellPage = {
     ready: true,
+    timings: timings,
     duration: duration,
     frameCount: frameCount,
     seek: (t) => seek(t),
