@@ -30,8 +30,10 @@ struct RunConfig {
     std::string png_path;   // empty: no picture
     double every_ms = 0;    // 0: chosen for a filmstrip of 12 to 24 frames
     bool progress = false;  // draw a progress bar on standard error
-    std::string html_path;     // empty: no page
-    double html_fps = 30;      // frames a second the page replays
+
+    // The page that plays the run (--html, --fps, --embed-audio).
+    std::string html_path;          // empty: no page
+    double html_fps = 30;           // frames a second the page replays
     bool html_embed_audio = false;  // the audio file inside the page, not linked
 };
 

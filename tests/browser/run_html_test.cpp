@@ -108,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FrameSequence>& sequence) {
         std::string name = sequence.param.what;
         for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
+                c = '_';
+            }
         }
         return name;
     });
