@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "minihost/minihost.hpp"
+#include "run_html.hpp"
 #include "run_options.hpp"
 #include "run_output_file.hpp"
 #include "run_picture.hpp"
@@ -44,7 +45,8 @@ int run_checked(int argc, char** argv) {
         {"the audio file", config.input_path}, {"--box", config.box_path}};
     check_distinct_files(inputs, {{"--report", config.report_path},
                                   {"--png", config.png_path},
-                                  {"--summary", config.summary_path}});
+                                  {"--summary", config.summary_path},
+                                  {"--html", config.html_path}});
     remove_temporaries_on_signals();
 
     // The input is checked before any output file is made.
@@ -63,6 +65,12 @@ int run_checked(int argc, char** argv) {
     }
     if (!config.png_path.empty() && config.png_path != "-") {
         png_file.emplace(config.png_path);
+    }
+    std::optional<OutputFile> html_file;
+    std::optional<HtmlRecorder> html;
+    if (!config.html_path.empty()) {
+        html_file.emplace(config.html_path);
+        meter.record_html(&html.emplace(config));
     }
 
     // Reports go out as the box sends them: to their file, or to standard
@@ -95,6 +103,13 @@ int run_checked(int argc, char** argv) {
         !write_summary(summary_file->stream(), *result.summary, config.summary_json)) {
         throw RunError("cannot write '" + config.summary_path + "'");
     }
+    if (html) {
+        std::string error;
+        if (!html->write(html_file->stream(), result, error)) {
+            throw RunError(error);
+        }
+    }
+    // Every output is written: only now does each take its name.
     if (report_file) {
         report_file->commit();
     }
@@ -103,6 +118,9 @@ int run_checked(int argc, char** argv) {
     }
     if (summary_file) {
         summary_file->commit();
+    }
+    if (html_file) {
+        html_file->commit();
     }
     if (!config.quiet) {
         // Standard output may carry the reports or the picture; the

@@ -36,6 +36,11 @@ struct RunConfig {
     bool summary_json = false;
     bool quiet = false;     // no summary on the terminal
     bool progress = false;  // draw a progress bar on standard error
+
+    // The page that plays the run (--html, --fps, --embed-audio).
+    std::string html_path;          // empty: no page
+    double html_fps = 30;           // frames a second the page replays
+    bool html_embed_audio = false;  // the audio file inside the page, not linked
 };
 
 // Bad input: the message is one line naming the problem; the command exits

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "decimal_reader.hpp"
+#include "run_html.hpp"
 #include "run_signal_text.hpp"
 
 namespace minihost::cli {
@@ -115,6 +116,12 @@ tone bursts, a decay to silence, a peak over full scale, rising steps).
                        channel's reported level
   --every MS           how often the picture takes the meter's paint
                        (default: 12 to 24 frames over the run)
+  --html FILE.html     a page that plays the sound and replays the meter's own
+                       paints in step with it, above a level plot to seek on
+  --fps N              frames a second the page takes of the meter (default 30)
+  --embed-audio        the audio file inside the page instead of a link to it;
+                       a generated signal of at most 60 s is always embedded
+                       as a 16-bit WAV, a longer one plays silent
   --module PATH        the module file (default: the one the build makes)
   --version            the version and the module file it loads
   -h, --help           this text
@@ -253,6 +260,12 @@ ParseOutcome parse_run_options(int argc, const char* const* argv, RunConfig& con
             }
         } else if (word == "--quiet" || word == "-q") {
             config.quiet = true;
+        } else if (word == "--html") {
+            config.html_path = html_page_path(value());
+        } else if (word == "--fps") {
+            config.html_fps = number_option(word, value(), 1.0, 240.0);
+        } else if (word == "--embed-audio") {
+            config.html_embed_audio = true;
         } else if (word == "--module") {
             config.module_path = value();
         } else if (attached) {

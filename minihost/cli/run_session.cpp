@@ -11,6 +11,7 @@
 #include "number_text.hpp"
 #include "run_box_setup.hpp"
 #include "run_default_signal.hpp"
+#include "run_html.hpp"
 #include "run_progress.hpp"
 
 namespace minihost::cli {
@@ -283,6 +284,9 @@ RunResult MeterRun::run(bool paint, ReportWriter* reports) {
         if (paint) {
             result.plot.add(report.t_ms, report.channel, report.level, report.peak);
         }
+        if (html_ != nullptr) {
+            result.reports.push_back(report);
+        }
     });
     EventSinkScope sink([&collector, &summary](const Event& event) {
         if (event.kind == Event::Kind::redraw_box) {
@@ -295,6 +299,9 @@ RunResult MeterRun::run(bool paint, ReportWriter* reports) {
         throw std::runtime_error("the box added no perform routine to the audio chain");
     }
 
+    if (html_ != nullptr) {
+        html_->begin(channels_, samplerate_, total_frames_);
+    }
     ProgressBar progress(config_.progress, total_frames_, samplerate_);
     int64_t next_frame = 1;
     // Each frame is taken at the end of the vector in which its time falls.
@@ -330,6 +337,9 @@ RunResult MeterRun::run(bool paint, ReportWriter* reports) {
             result.input_ms = time_of(k + 1);
         }
         summary.take_vector(inputs.data(), real, vector, k * vector);
+        if (html_ != nullptr) {
+            html_->take_samples(inputs.data(), channels_, vector);
+        }
         box->perform(inputs.data(), channels_, vector);
         ++k;
         // Time as one product, so that a long run gathers no rounding.
@@ -338,6 +348,9 @@ RunResult MeterRun::run(bool paint, ReportWriter* reports) {
         progress.update(k * vector);
         if (paint) {
             take_frames(elapsed);
+        }
+        if (html_ != nullptr) {
+            html_->after_vector(elapsed, [&] { return box->paint(View::patching); });
         }
         if (input_over && tail_left == 0) {
             break;

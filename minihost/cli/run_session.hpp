@@ -36,14 +36,17 @@ struct RunResult {
     double range_low = -70, range_high = 6;  // its display range
     int64_t clip_size = 0;                   // its clip_size menu item
     std::vector<MeterFrame> frames;
-    PlotColumns plot;     // the reports as the picture draws them (with `paint` only)
-    double every_ms = 0;  // the spacing of the frames asked for
+    PlotColumns plot;                  // the reports as the picture draws them (with `paint` only)
+    std::vector<LevelReport> reports;  // every report, kept only for the page (--html)
+    double every_ms = 0;               // the spacing of the frames asked for
     std::optional<RunSummary> summary;
 };
 
 // Frame spacing for a filmstrip of 12 to 24 frames over `duration_ms`, on
 // a round step (1, 2, 2.5 or 5 times a power of ten, in ms).
 double filmstrip_interval_ms(double duration_ms);
+
+class HtmlRecorder;
 
 class MeterRun {
 public:
@@ -58,6 +61,9 @@ public:
     // RunError for an attribute or box dictionary the box cannot take.
     RunResult run(bool paint, ReportWriter* reports = nullptr);
 
+    // The page recorder that sees every sample and takes the page's frames.
+    void record_html(HtmlRecorder* recorder) { html_ = recorder; }
+
 private:
     const RunConfig& config_;
     std::unique_ptr<RunInput> input_;
@@ -65,6 +71,7 @@ private:
     int64_t channels_ = 0;
     double samplerate_ = 0;
     int64_t total_frames_ = 0;
+    HtmlRecorder* html_ = nullptr;
 };
 
 }  // namespace minihost::cli
