@@ -35,10 +35,11 @@ constexpr double legend_width = 118;
 constexpr double plot_height = 340;
 constexpr double narrowest_plot = 900;
 constexpr double widest_plot = 1800;
-constexpr double cell_pad = 4;      // the box backdrop around each frame
-constexpr double cell_gap = 6;      // between neighbouring frames
-constexpr double frame_label = 16;  // the time under each frame
-constexpr double strip_gap = 14;    // between filmstrip and plot
+constexpr double cell_pad = 4;       // the box backdrop around each frame
+constexpr double cell_gap = 6;       // between neighbouring frames
+constexpr double frame_label = 16;   // the time under each frame
+constexpr double ruler_height = 17;  // the level scale under a horizontal frame
+constexpr double strip_gap = 14;     // between filmstrip and plot
 constexpr double largest_frame_scale = 3;
 constexpr double legend_row = 18;
 constexpr double tallest_grid = 440;
@@ -99,9 +100,22 @@ Row plot_row(const Layout& layout, int64_t channel) {
     return {layout.plot_y + static_cast<double>(channel) * (layout.row_h + row_gap), layout.row_h};
 }
 
+// Whether the frames get a level scale: the display range must hold 0 dB
+// for the meter to draw its bar area below it.
+bool has_strip_scale(const RunResult& result) {
+    return !result.frames.empty() && result.range_low < 0 && result.range_high > 0;
+}
+
+// What each frame's cell holds under the frame: a horizontal meter's scale
+// runs along its bars, so it stands under every frame, above the time.
+double under_frame(const RunResult& result) {
+    return frame_label + (result.horizontal && has_strip_scale(result) ? ruler_height : 0);
+}
+
 Layout lay_out(const RunResult& result) {
     Layout layout;
     Strip& strip = layout.strip;
+    const double below = under_frame(result);
     for (const MeterFrame& frame : result.frames) {
         strip.frame_w = std::max(strip.frame_w, frame.painting.rect.width);
         strip.frame_h = std::max(strip.frame_h, frame.painting.rect.height);
@@ -119,7 +133,9 @@ Layout lay_out(const RunResult& result) {
         const double spacing = [&] {
             const double first = result.frames.front().t_ms;
             const double last = result.frames.back().t_ms;
-            if (count < 2 || !(last > first)) return wanted;
+            if (count < 2 || !(last > first)) {
+                return wanted;
+            }
             return (last - first) / (count - 1) / std::max(result.duration_ms, 1e-9);
         }();
         if (count < 2) {
@@ -146,7 +162,7 @@ Layout lay_out(const RunResult& result) {
             };
             const auto grid_height = [&](double columns) {
                 const double rows = std::ceil(count / columns);
-                return rows * (strip.frame_h * fits(columns) + 2 * cell_pad + frame_label) +
+                return rows * (strip.frame_h * fits(columns) + 2 * cell_pad + below) +
                        (rows - 1) * cell_gap;
             };
             // The fewest columns whose grid stays within its height, unless
@@ -160,7 +176,7 @@ Layout lay_out(const RunResult& result) {
             strip.scale = std::max(fits(columns), 1e-3);
         }
         strip.cell_w = strip.frame_w * strip.scale + 2 * cell_pad;
-        strip.cell_h = strip.frame_h * strip.scale + 2 * cell_pad + frame_label;
+        strip.cell_h = strip.frame_h * strip.scale + 2 * cell_pad + below;
         const double rows = strip.aligned ? 1.0 : std::ceil(count / strip.columns);
         strip.height = rows * strip.cell_h + (rows - 1) * cell_gap;
     }
@@ -187,7 +203,9 @@ std::string fixed(double value, int decimals) {
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     std::string text = buffer;
     // A value that rounds to zero reads as 0, whatever its sign.
-    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+        text.erase(0, 1);
+    }
     return text;
 }
 
@@ -205,7 +223,9 @@ int decimals_for(double step) {
 // decimals as a step of `step_ms` needs: frames taken at the end of a
 // vector a little after their time still read as that time.
 std::string time_text(double ms, double run_ms, double step_ms) {
-    if (run_ms < 2000.0) return fixed(ms, decimals_for(step_ms)) + " ms";
+    if (run_ms < 2000.0) {
+        return fixed(ms, decimals_for(step_ms)) + " ms";
+    }
     return fixed(ms / 1000.0, decimals_for(step_ms / 1000.0)) + " s";
 }
 
@@ -219,8 +239,12 @@ void text(cairo_t* cr, double x, double y, const std::string& words, double size
     cairo_text_extents_t extents;
     cairo_text_extents(cr, words.c_str(), &extents);
     double left = x;
-    if (align == Align::centre) left = x - extents.x_advance / 2;
-    if (align == Align::right) left = x - extents.x_advance;
+    if (align == Align::centre) {
+        left = x - extents.x_advance / 2;
+    }
+    if (align == Align::right) {
+        left = x - extents.x_advance;
+    }
     cairo_move_to(cr, left, y);
     cairo_show_text(cr, words.c_str());
 }
@@ -256,7 +280,9 @@ void draw_title(cairo_t* cr, const RunResult& result) {
                              fixed(result.range_high, 0) + " dB");
     grey(cr, 0.35);
     text(cr, margin, margin + 40, facts, 12.5);
-    if (result.frames.empty()) return;
+    if (result.frames.empty()) {
+        return;
+    }
     std::string caption = "Above: the meter as it painted itself";
     if (result.frames.size() > 1) {
         caption += " every " + time_text(result.every_ms, 2 * result.every_ms, result.every_ms);
@@ -281,7 +307,7 @@ size_t label_every(const Axis& axis, double height, double room) {
 }
 
 void draw_frame(cairo_t* cr, const MeterFrame& frame, double cell_x, double cell_y,
-                const Strip& strip, double run_ms, double every_ms, bool labelled) {
+                const Strip& strip, double run_ms, double every_ms, double ruler, bool labelled) {
     const double w = frame.painting.rect.width * strip.scale;
     const double h = frame.painting.rect.height * strip.scale;
     // The patcher's box: what shows where the meter leaves pixels unpainted.
@@ -297,7 +323,7 @@ void draw_frame(cairo_t* cr, const MeterFrame& frame, double cell_x, double cell
     cairo_restore(cr);
     if (labelled) {
         grey(cr, 0.3);
-        text(cr, cell_x + (w + 2 * cell_pad) / 2, cell_y + h + 2 * cell_pad + 12,
+        text(cr, cell_x + (w + 2 * cell_pad) / 2, cell_y + h + 2 * cell_pad + ruler + 12,
              time_text(frame.asked_ms, run_ms, every_ms), 10.5, Align::centre);
     }
 }
@@ -357,8 +383,7 @@ double bar_y(const RunResult& result, const BarScale& bar, double level) {
 // every frame shares the same heights.
 void draw_strip_scale(cairo_t* cr, const RunResult& result, const Layout& layout) {
     const Strip& strip = layout.strip;
-    if (result.horizontal || result.frames.empty() || !(result.range_low < 0) ||
-        !(result.range_high > 0)) {
+    if (result.horizontal || !has_strip_scale(result)) {
         return;
     }
     const BarScale bar = bar_scale(result, strip.frame_h);
@@ -406,9 +431,132 @@ void draw_strip_scale(cairo_t* cr, const RunResult& result, const Layout& layout
     text(cr, right - 7, layout.strip_y - 4, result.linear ? "level" : "dB", 9.5, Align::right);
 }
 
+// The bar area of a horizontal meter runs from its base up to one pixel
+// short of the box's last column less the clip area, which follows it
+// after a one-pixel gap.
+double bar_length(const RunResult& result, double box_width) {
+    return std::trunc(std::max(box_width, 0.0) - 1) - 1 - bar_scale(result, 0).clip_length;
+}
+
+// The box-local distance from a horizontal bar's base to the end of its lit
+// part at `level`, in the whole pixels the meter fills.
+double bar_x(const RunResult& result, double box_width, double level) {
+    const double clip_length = bar_scale(result, 0).clip_length;
+    const double length = bar_length(result, box_width);
+    if (result.linear || level < 0) {
+        const double low = result.range_low;
+        const double fraction = result.linear ? std::clamp(level, 0.0, 1.0)
+                                              : std::clamp((level - low) * (-1 / low), 0.0, 1.0);
+        return length - std::floor((1 - fraction) * length);
+    }
+    return length + 1 + std::min(level / result.range_high, 1.0) * clip_length;
+}
+
+struct RulerMark {
+    double value;
+    std::string label;
+    bool labelled;
+};
+
+constexpr double ruler_font = 9;
+
+// The marks along a horizontal frame `length` pixels long on the page:
+// a tick on every step, labels on every step that leaves room for them,
+// counted from full scale, which is always labelled.
+std::vector<RulerMark> ruler_marks(cairo_t* cr, const RunResult& result, double length) {
+    std::vector<RulerMark> marks;
+    if (result.linear) {
+        const Axis axis{0.0, 1.0, 0.25};
+        const double pitch = length * axis.step;
+        const double room = text_width(cr, "0.00", ruler_font) + 6;
+        const auto every = static_cast<long long>(std::max(1.0, std::ceil(room / pitch)));
+        for (const double value : axis_ticks(axis)) {
+            const auto from_top = std::llround((1 - value) / axis.step);
+            marks.push_back({value, fixed(value, 2), from_top % every == 0});
+        }
+        return marks;
+    }
+    const Axis axis = db_axis(result.range_low, 0.0, LevelSpan{});
+    const double pitch = length * axis.step / -result.range_low;
+    double widest = 0;
+    for (const double value : axis_ticks(axis)) {
+        widest =
+            std::max(widest, text_width(cr, fixed(value, decimals_for(axis.step)), ruler_font));
+    }
+    const auto every =
+        static_cast<long long>(std::max(1.0, std::ceil((widest + 6) / std::max(pitch, 1e-9))));
+    for (const double value : axis_ticks(axis)) {
+        if (value >= result.range_low) {
+            const auto from_top = std::llround(-value / axis.step);
+            marks.push_back({value, fixed(value, decimals_for(axis.step)), from_top % every == 0});
+        }
+    }
+    if (bar_scale(result, 0).clip_length > 0) {
+        marks.push_back({result.range_high, "+" + fixed(result.range_high, 0), true});
+    }
+    return marks;
+}
+
+// A level scale under one horizontal frame drawn at (`cell_x`, `cell_y`):
+// each tick stands under the last column a bar at its level lights, and a
+// label that would touch a label already drawn, or leave the cell, is left
+// out. Full scale is drawn first so that it is the one kept.
+void draw_frame_ruler(cairo_t* cr, const RunResult& result, const MeterFrame& frame,
+                      const std::vector<RulerMark>& marks, double cell_x, double cell_y,
+                      const Strip& strip) {
+    const double left = cell_x + cell_pad;
+    const double top = cell_y + frame.painting.rect.height * strip.scale + 2 * cell_pad + 1;
+    const double cell_right = cell_x + frame.painting.rect.width * strip.scale + 2 * cell_pad;
+    const auto column = [&](double value) {
+        return std::round(left + bar_x(result, frame.painting.rect.width, value) * strip.scale) - 1;
+    };
+    grey(cr, 0.45);
+    const double first = column(marks.front().value);
+    const double last = column(marks.back().value);
+    cairo_rectangle(cr, first, top, last - first + 1, 1);
+    cairo_fill(cr);
+    std::vector<std::pair<double, double>> taken;  // label extents already drawn
+    const auto place = [&](const RulerMark& mark) {
+        const double x = column(mark.value);
+        const double width = text_width(cr, mark.label, ruler_font);
+        double from = x + 0.5 - width / 2;
+        from = std::clamp(from, cell_x, std::max(cell_x, cell_right - width));
+        const double to = from + width;
+        for (const auto& [a, b] : taken) {
+            if (from < b + 4 && a < to + 4) {
+                return;
+            }
+        }
+        taken.emplace_back(from, to);
+        grey(cr, 0.25);
+        text(cr, from, top + 13, mark.label, ruler_font);
+    };
+    for (const RulerMark& mark : marks) {
+        grey(cr, 0.45);
+        cairo_rectangle(cr, column(mark.value), top, 1, mark.labelled ? 4 : 2);
+        cairo_fill(cr);
+    }
+    const double full_scale = result.linear ? 1.0 : 0.0;
+    for (const RulerMark& mark : marks) {
+        if (mark.value == full_scale) {
+            place(mark);
+        }
+    }
+    for (auto mark = marks.rbegin(); mark != marks.rend(); ++mark) {
+        if (mark->labelled && mark->value != full_scale) {
+            place(*mark);
+        }
+    }
+}
+
 void draw_strip(cairo_t* cr, const RunResult& result, const Layout& layout) {
     const Strip& strip = layout.strip;
     draw_strip_scale(cr, result, layout);
+    const bool ruled = result.horizontal && has_strip_scale(result);
+    const std::vector<RulerMark> marks =
+        ruled ? ruler_marks(cr, result, bar_length(result, strip.frame_w) * strip.scale)
+              : std::vector<RulerMark>{};
+    const double ruler = under_frame(result) - frame_label;
     const size_t every = frame_label_every(cr, result, layout);
     for (size_t i = 0; i < result.frames.size(); ++i) {
         const MeterFrame& frame = result.frames[i];
@@ -425,9 +573,20 @@ void draw_strip(cairo_t* cr, const RunResult& result, const Layout& layout) {
         }
         // The last frame always says when the run ended.
         const bool labelled = (i + 1) % every == 0 || i + 1 == result.frames.size();
-        draw_frame(cr, frame, x, y, strip, result.duration_ms, result.every_ms,
+        draw_frame(cr, frame, x, y, strip, result.duration_ms, result.every_ms, ruler,
                    labelled && !(i + 1 != result.frames.size() &&
                                  result.frames.size() - 1 - i < every && strip.aligned));
+        if (ruled && !marks.empty()) {
+            draw_frame_ruler(cr, result, frame, marks, x, y, strip);
+            if (i == 0) {
+                // The unit once, left of the first scale, where a vertical
+                // meter's scale has it above.
+                grey(cr, 0.35);
+                text(cr, std::min(x, layout.plot_x) - 6,
+                     y + frame.painting.rect.height * strip.scale + 2 * cell_pad + 14,
+                     result.linear ? "level" : "dB", 9.5, Align::right);
+            }
+        }
         if (strip.aligned) {
             // A mark on the plot's top edge at the frame's time.
             const double mark = time_x(layout, result, frame.t_ms);

@@ -216,5 +216,42 @@ TEST(RunPicture, LevelScaleStandsBesideVerticalFrames) {
     EXPECT_EQ(draw(result).count(20, 95, 84, 300, ink), 0);
 }
 
+TEST(RunPicture, LevelScaleRunsUnderHorizontalFrames) {
+    RunResult result = run_of(1, 1000.0);
+    result.range_low = -60;
+    result.range_high = 6;
+    result.horizontal = true;
+    // What the meter paints for one channel at -10 dB in a box 300 wide
+    // with the default clip area: its bar area is 299 - 1 - 9 = 289 pixels
+    // long and it leaves floor(289 / 6) = 48 of them unlit.
+    Painting painting;
+    painting.rect = {0, 0, 300, 40};
+    using Kind = GraphicsOp::Kind;
+    painting.ops.push_back({Kind::set_source_jrgba, {0.0, 1.0, 0.0, 1.0}});
+    painting.ops.push_back({Kind::rectangle_fill_fast, {0, 0, 241, 40}});
+    result.frames.push_back({1000.0, 1000.0, painting});
+    result.every_ms = 1000.0;
+    result.plot.add(0, 0, -10.0, no_peak);
+    const Image image = draw(result);
+    const auto lit = [](int r, int g, int b) { return g > 200 && r < 60 && b < 60; };
+    const auto ink = [](int r, int g, int b) { return r + g + b < 400; };
+    // The frame's rows lie under the title (y 92) inside its backdrop; find
+    // where the bar ends on the page.
+    int end = -1;
+    for (int x = 0; x < image.width; ++x) {
+        if (image.count(x, 110, x + 1, 111, lit) == 1) {
+            end = x;
+        }
+    }
+    ASSERT_GT(end, 0);
+    // Under the frame (its backdrop ends at y 140), the -10 dB tick stands
+    // under the bar's last lit column and no other column next to it.
+    EXPECT_GE(image.count(end, 142, end + 1, 145, ink), 3);
+    EXPECT_EQ(image.count(end - 1, 142, end, 145, ink), 0);
+    EXPECT_EQ(image.count(end + 1, 142, end + 2, 145, ink), 0);
+    // Its label below it.
+    EXPECT_GT(image.count(end - 10, 146, end + 11, 158, ink), 10);
+}
+
 }  // namespace
 }  // namespace minihost::cli
