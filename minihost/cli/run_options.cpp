@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "decimal_reader.hpp"
+#include "json_atoms.hpp"
 #include "run_html.hpp"
 #include "run_signal_text.hpp"
 
@@ -57,12 +58,31 @@ Json read_box_file(const std::string& path) {
     if (!in) {
         throw RunError("cannot read box file '" + path + "'");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    Json box = Json::parse(text.str(), nullptr, false);
-    if (box.is_discarded()) {
-        throw RunError("box file '" + path + "' is not valid JSON");
+    std::ostringstream read;
+    read << in.rdbuf();
+    // A saved box spreads over lines; the line reader takes them as the
+    // blanks they are between tokens. Inside a string a line end stays, and
+    // is refused there as JSON refuses it.
+    std::string text = read.str();
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string && c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            in_string = !in_string;
+        } else if (c == '\n' && !in_string) {
+            text[i] = ' ';
+        }
     }
+    // The line reader bounds the nesting, so a deep file is refused in
+    // time linear in its length rather than built.
+    std::string why;
+    std::optional<Json> parsed = parse_json_line(text, why);
+    if (!parsed) {
+        throw RunError("box file '" + path + "' is not valid JSON (" + why + ")");
+    }
+    Json box = std::move(*parsed);
     // A "save" reply of the script mode holds the dictionary under "box".
     if (box.is_object() && box.contains("event") && box.contains("box")) {
         box = box["box"];

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "audio_file.hpp"
 #include "command_class.hpp"
@@ -13,6 +14,7 @@
 #include "run_default_signal.hpp"
 #include "run_html.hpp"
 #include "run_progress.hpp"
+#include "signal.hpp"
 
 namespace minihost::cli {
 
@@ -193,14 +195,13 @@ MeterRun::MeterRun(const RunConfig& config) : config_(config) {
                   : built_in            ? fallback.samplerate
                                         : default_samplerate;
     label_ = built_in ? "built-in test signal" : config.signal_text;
-    std::unique_ptr<SignalSource> source = make_signal(description, samplerate_, error);
+    // Read in the words of the command's own signals; a file the signal
+    // names speaks for itself.
+    const std::string context = "bad signal";
+    const std::optional<SignalDescription> read = read_signal(description, context, error);
+    std::unique_ptr<SignalSource> source =
+        read ? make_signal(*read, samplerate_, context, error) : nullptr;
     if (!source) {
-        // A description that reads as JSON but says nothing playable is a
-        // bad signal too; a file it names speaks for itself.
-        const std::string prefix = "signal: ";
-        if (error.rfind(prefix, 0) == 0) {
-            error = "bad signal: " + error.substr(prefix.size());
-        }
         throw RunError(error);
     }
     channels_ = config.channels > 0 ? config.channels : source->described_channels();

@@ -1,9 +1,9 @@
 #include "run_signal_text.hpp"
 
 #include <cctype>
-#include <cstdlib>
 #include <vector>
 
+#include "decimal_reader.hpp"
 #include "run_default_signal.hpp"
 
 namespace minihost::cli {
@@ -34,41 +34,77 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
-bool parse_double(const std::string& text, double& out) {
-    if (text.empty()) {
-        return false;
-    }
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
-}
+// Every number of the compact text is read by the command's one decimal
+// reader, so "inf", "nan", hexadecimal and trailing words are refused here
+// as they are in the options, with the field they were given for.
+class EntryReader {
+public:
+    EntryReader(const std::string& token, std::string& error) : token_(token), error_(error) {}
 
-// "0.5" into {"amp":0.5}, "-6dB" into {"db":-6}.
-bool put_amplitude(const std::string& text, Json& entry) {
-    double value = 0;
-    if (text.size() > 2) {
-        const std::string unit = text.substr(text.size() - 2);
-        if ((unit == "dB" || unit == "db" || unit == "DB") &&
-            parse_double(text.substr(0, text.size() - 2), value)) {
-            entry["db"] = value;
-            return true;
-        }
-    }
-    if (!parse_double(text, value)) {
+    bool fail(const std::string& why) {
+        error_ = "bad signal '" + token_ + "': " + why;
         return false;
     }
-    entry["amp"] = value;
-    return true;
-}
+
+    bool decimal(const std::string& field, const std::string& text, double& out) {
+        const std::optional<double> value = read_decimal(text);
+        if (!value) {
+            return refuse(field, text, "is not a finite decimal number");
+        }
+        out = *value;
+        return true;
+    }
+
+    // "0.5" into {"amp":0.5}, "-6dB" into {"db":-6}.
+    bool amplitude(const std::string& kind, const std::string& text, Json& entry) {
+        const std::string field = kind + " amplitude";
+        if (text.size() > 2) {
+            const std::string unit = text.substr(text.size() - 2);
+            if (unit == "dB" || unit == "db" || unit == "DB") {
+                const std::optional<double> db = read_decimal(text.substr(0, text.size() - 2));
+                if (!db) {
+                    return refuse(field, text, "is not a finite decimal number of dB");
+                }
+                entry["db"] = *db;
+                return true;
+            }
+        }
+        const std::optional<double> amp = read_decimal(text);
+        if (!amp) {
+            return refuse(field, text, "is not a finite decimal number, linear or in dB (as -6dB)");
+        }
+        entry["amp"] = *amp;
+        return true;
+    }
+
+    // A noise seed: a whole number within what the JSON form takes.
+    bool seed(const std::string& text, Json& entry) {
+        constexpr long long most = 9'000'000'000'000'000'000LL;
+        const std::optional<long long> seed = read_whole(text);
+        if (!seed || *seed < 0 || *seed > most) {
+            return refuse("noise seed", text,
+                          "is not a whole number from 0 to " + std::to_string(most));
+        }
+        entry["seed"] = static_cast<unsigned long long>(*seed);
+        return true;
+    }
+
+private:
+    bool refuse(const std::string& field, const std::string& text, const std::string& why) {
+        error_ = "bad signal: " + field + " " + quoted_for_message(text) + " " + why;
+        return false;
+    }
+
+    const std::string& token_;
+    std::string& error_;
+};
 
 std::optional<Json> parse_entry(const std::string& token, std::string& error) {
-    auto fail = [&](const std::string& why) -> std::optional<Json> {
-        error = "bad signal '" + token + "': " + why;
-        return std::nullopt;
-    };
+    EntryReader read(token, error);
     if (token.rfind("file:", 0) == 0) {
         if (token.size() == 5) {
-            return fail("file needs a path");
+            read.fail("file needs a path");
+            return std::nullopt;
         }
         return Json{{"kind", "file"}, {"path", token.substr(5)}};
     }
@@ -77,47 +113,53 @@ std::optional<Json> parse_entry(const std::string& token, std::string& error) {
     const size_t args = fields.size() - 1;
     if (kind == "silence") {
         if (args != 0) {
-            return fail("silence takes nothing");
+            read.fail("silence takes nothing");
+            return std::nullopt;
         }
         return Json{{"kind", "silence"}};
     }
     if (kind == "constant") {
         double value = 0;
-        if (args != 1 || !parse_double(fields[1], value)) {
-            return fail("use constant:VALUE");
+        if (args != 1) {
+            read.fail("use constant:VALUE");
+            return std::nullopt;
+        }
+        if (!read.decimal("constant value", fields[1], value)) {
+            return std::nullopt;
         }
         return Json{{"kind", "constant"}, {"value", value}};
     }
     if (kind == "sine") {
         double freq = 0;
-        if (args < 1 || args > 2 || !parse_double(fields[1], freq)) {
-            return fail("use sine:FREQ or sine:FREQ:AMP (AMP linear, or in dB as -6dB)");
+        if (args < 1 || args > 2) {
+            read.fail("use sine:FREQ or sine:FREQ:AMP (AMP linear, or in dB as -6dB)");
+            return std::nullopt;
+        }
+        if (!read.decimal("sine frequency", fields[1], freq)) {
+            return std::nullopt;
         }
         Json entry{{"kind", "sine"}, {"freq", freq}};
-        if (args == 2 && !put_amplitude(fields[2], entry)) {
-            return fail("AMP is not a level");
+        if (args == 2 && !read.amplitude("sine", fields[2], entry)) {
+            return std::nullopt;
         }
         return entry;
     }
     if (kind == "noise") {
         Json entry{{"kind", "noise"}};
         if (args > 2) {
-            return fail("use noise, noise:AMP or noise:AMP:SEED");
+            read.fail("use noise, noise:AMP or noise:AMP:SEED");
+            return std::nullopt;
         }
-        if (args >= 1 && !put_amplitude(fields[1], entry)) {
-            return fail("AMP is not a level");
+        if (args >= 1 && !read.amplitude("noise", fields[1], entry)) {
+            return std::nullopt;
         }
-        if (args == 2) {
-            char* end = nullptr;
-            const unsigned long long seed = std::strtoull(fields[2].c_str(), &end, 10);
-            if (fields[2].empty() || *end != '\0' || fields[2][0] == '-') {
-                return fail("SEED is not a whole number");
-            }
-            entry["seed"] = seed;
+        if (args == 2 && !read.seed(fields[2], entry)) {
+            return std::nullopt;
         }
         return entry;
     }
-    return fail("unknown kind (sine, noise, constant, silence, file, or JSON)");
+    read.fail("unknown kind (sine, noise, constant, silence, file, or JSON)");
+    return std::nullopt;
 }
 
 // The description in its JSON form, before it is checked.
