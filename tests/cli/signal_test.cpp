@@ -69,6 +69,9 @@ TEST(SignalText, ReadsIntoTheSameDescriptionAsItsJsonForm) {
         {"sine:440:-6dB", R"({"kind":"sine","freq":440,"db":-6})"},
         {"sine:1000:0.25", R"({"kind":"sine","freq":1000,"amp":0.25})"},
         {"noise:0.1:7", R"({"kind":"noise","amp":0.1,"seed":7})"},
+        {"sine:4.4e2:-6.0DB", R"({"kind":"sine","freq":440,"db":-6})"},
+        {"noise:.5:+9000000000000000000",
+         R"({"kind":"noise","amp":0.5,"seed":9000000000000000000})"},
         {"constant:0.25, silence", R"([{"kind":"constant","value":0.25},{"kind":"silence"}])"},
         {R"({"kind":"decay","db_per_s":60,"signal":{"kind":"sine","freq":50}})",
          R"({"kind":"decay","db_per_s":60,"signal":{"kind":"sine","freq":50}})"},
@@ -106,6 +109,41 @@ TEST(SignalErrors, AreWordedInTheContextOfTheirReader) {
         error.clear();
         EXPECT_FALSE(read_signal(Json::parse(c.text), "signal", error).has_value()) << c.text;
         EXPECT_EQ(error, "signal" + std::string(c.error).substr(std::strlen("bad signal")));
+    }
+}
+
+// The compact text's numbers are read as the command's options read theirs,
+// and a refusal names the field it was given for.
+TEST(SignalText, RefusesWhatIsNotAFiniteDecimalNamingTheField) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const std::vector<Case> cases{
+        {"sine:inf", R"(bad signal: sine frequency "inf" is not a finite decimal number)"},
+        {"sine:1e400", R"(bad signal: sine frequency "1e400" is not a finite decimal number)"},
+        {"constant:nan", R"(bad signal: constant value "nan" is not a finite decimal number)"},
+        {"noise:0x1p-1",
+         R"(bad signal: noise amplitude "0x1p-1" is not a finite decimal number, linear or in dB (as -6dB))"},
+        {"silence,sine:", R"(bad signal: sine frequency "" is not a finite decimal number)"},
+        {"sine:440:0.5x",
+         R"(bad signal: sine amplitude "0.5x" is not a finite decimal number, linear or in dB (as -6dB))"},
+        {"sine:440:-infdB",
+         R"(bad signal: sine amplitude "-infdB" is not a finite decimal number of dB)"},
+        {"noise:1:-1",
+         R"(bad signal: noise seed "-1" is not a whole number from 0 to 9000000000000000000)"},
+        {"noise:1:9000000000000000001",
+         R"(bad signal: noise seed "9000000000000000001" is not a whole number from 0 to 9000000000000000000)"},
+        {"noise:1:0x10",
+         R"(bad signal: noise seed "0x10" is not a whole number from 0 to 9000000000000000000)"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(read_signal_text(c.text, error).has_value()) << c.text;
+        EXPECT_EQ(error, c.error);
+        error.clear();
+        EXPECT_FALSE(parse_signal_text(c.text, error).has_value()) << c.text;
+        EXPECT_EQ(error, c.error);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct BadInput {
     const char* message_part;
 };
 
+void PrintTo(const BadInput& bad, std::ostream* out) { *out << bad.what; }
+
 class RunRefuses : public testing::TestWithParam<BadInput> {
 protected:
     static void SetUpTestSuite() {
@@ -35,6 +38,13 @@ protected:
         ASSERT_TRUE(write_wav({scratch_path("good.wav"), 48000, 4800, {quiet}}));
         ASSERT_TRUE(write_wav({scratch_path("silent.wav"), 48000, 0, {quiet}}));
         write_file(scratch_path("box.json"), "{\"interval\": 100}");
+        // Far deeper than anything is built from: refused as it is read.
+        constexpr size_t depth = 100000;
+        std::string deep;
+        for (size_t i = 0; i < depth; ++i) {
+            deep += "{\"a\":";
+        }
+        write_file(scratch_path("deep.json"), deep + "1" + std::string(depth, '}'));
         std::filesystem::create_symlink(scratch_path("good.wav"), scratch_path("link.csv"));
         ASSERT_EQ(mkfifo(scratch_path("fifo.wav").c_str(), 0600), 0);
     }
@@ -101,6 +111,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"signal json", {"--signal", "{\"kind\":"}, "not valid JSON"},
         BadInput{"signal field", {"--signal", "{\"kind\":\"sine\"}"}, "needs \"freq\""},
         BadInput{"signal file", {"--signal", "file:IN/no-such.wav"}, "no such audio file"},
+        BadInput{"signal infinite",
+                 {"--signal", "sine:inf"},
+                 "bad signal: sine frequency \"inf\" is not a finite decimal number"},
+        BadInput{"signal not a number",
+                 {"--signal", "sine:440,constant:nan"},
+                 "bad signal: constant value \"nan\" is not a finite decimal number"},
+        BadInput{"signal hexadecimal",
+                 {"--signal", "noise:0x1p-1"},
+                 "bad signal: noise amplitude \"0x1p-1\" is not a finite decimal number"},
+        BadInput{"signal empty field",
+                 {"--signal", "sine:"},
+                 "bad signal: sine frequency \"\" is not a finite decimal number"},
+        BadInput{"signal trailing junk",
+                 {"--signal", "sine:440:0.5x"},
+                 "bad signal: sine amplitude \"0.5x\" is not a finite decimal number"},
+        BadInput{"signal decibels",
+                 {"--signal", "sine:440:-infdB"},
+                 "bad signal: sine amplitude \"-infdB\" is not a finite decimal number of dB"},
+        BadInput{"signal seed",
+                 {"--signal", "noise:0.1:7.5"},
+                 "bad signal: noise seed \"7.5\" is not a whole number"},
         BadInput{"report folder missing",
                  {"IN/good.wav", "--report", "OUT/none/levels.csv", "--png", "OUT/meter.png"},
                  "cannot write"},
@@ -113,6 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"box not json", {"IN/good.wav", "--box", "IN/broken.json"}, "not valid JSON"},
         BadInput{"box not an object", {"IN/good.wav", "--box", "IN/list.json"}, "JSON object"},
         BadInput{"box missing", {"IN/good.wav", "--box", "IN/no-such.json"}, "cannot read box"},
+        BadInput{"box nested deep",
+                 {"IN/good.wav", "--box", "IN/deep.json", "--png", "OUT/out.png"},
+                 "nests arrays and objects deeper than 100 levels"},
         BadInput{"fifo as input", {"IN/fifo.wav"}, "is not a regular file"},
         BadInput{
             "report is the input",

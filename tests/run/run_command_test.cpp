@@ -138,6 +138,9 @@ TEST_F(RunCommand, ConstantLevelsAreReportedOnceAtTheirDecibelValue) {
 TEST_F(RunCommand, BoxAndAttributesSetUpTheBox) {
     write_file(scratch_path("interval100.json"), R"({"interval": 100})");
     write_file(scratch_path("linear.json"), R"({"mode": [1], "patching_rect": [0, 0, 30, 120]})");
+    // As a saved box is laid out by hand: one attribute a line.
+    write_file(scratch_path("lines.json"),
+               "{\n  \"interval\": 100,\n  \"mode\": [\n    1\n  ]\n}\n");
     struct Case {
         const char* what;
         std::vector<std::string> options;
@@ -154,6 +157,7 @@ TEST_F(RunCommand, BoxAndAttributesSetUpTheBox) {
          false},
         {"attr menu word", {"--attr", "mode=Linear"}, 260, true},
         {"box mode", {"--box", scratch_path("linear.json")}, 260, true},
+        {"box over lines", {"--box", scratch_path("lines.json")}, 300, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
