@@ -92,6 +92,12 @@ int64_t host_allocation_count() {
     return a.calls;
 }
 
+int64_t host_live_allocations() {
+    Allocator& a = allocator();
+    std::lock_guard lock(a.mutex);
+    return static_cast<int64_t>(a.live.size());
+}
+
 void fail_host_allocations_after(int64_t successes) {
     Allocator& a = allocator();
     std::lock_guard lock(a.mutex);
