@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,12 @@ std::vector<std::vector<double>> tone(int64_t channels, int64_t frames, double l
     return inputs;
 }
 
+std::string number_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 CheckRow row(const std::string& name, const std::vector<std::string>& faults,
              const std::string& summary) {
     CheckRow r{name, faults.empty(), summary};
@@ -54,6 +61,7 @@ namespace {
 
 using validate::EventCount;
 using validate::new_box;
+using validate::number_text;
 using validate::row;
 using validate::tone;
 
@@ -246,11 +254,11 @@ CheckRow check_adversarial_samples(const ValidateTarget& target) {
         std::fill(inputs[0].begin(), inputs[0].end(), sample);
         perform_vectors(*box, inputs, frames);
         if (!advance_bounded(channels, 100, count)) {
-            faults.push_back("unbounded ticks after sample " + std::to_string(sample));
+            faults.push_back("unbounded ticks after sample " + number_text(sample));
         }
         const std::string paint = paint_both(*box);
         if (!paint.empty()) {
-            faults.push_back("after sample " + std::to_string(sample) + ": " + paint);
+            faults.push_back("after sample " + number_text(sample) + ": " + paint);
         }
     }
     return row("adversarial samples", faults,
@@ -338,16 +346,23 @@ CheckRow check_resize(const ValidateTarget& target) {
         return {"resize", false, "no box: " + error};
     }
     box->dsp(3, 44100, 64, true);
+    // What a size becomes is the class's to say through "oksize"; without
+    // one the host keeps what it proposed.
+    const auto info = find_class(target.class_name);
+    bool adjusts = false;
+    for (const MessageInfo& message : info ? info->messages : std::vector<MessageInfo>{}) {
+        adjusts = adjusts || message.name == "oksize";
+    }
     const double sizes[][2] = {{0, 0},     {1, 1},    {-5, -5},  {nan_value, 40},  {inf, inf},
                                {1e6, 1e6}, {3, 4097}, {4097, 3}, {1e-300, 1e-300}, {17.5, 101.25}};
     for (const auto& size : sizes) {
         for (const View view : {View::patching, View::presentation}) {
             const pvk_rect r = box->resize(view, size[0], size[1]);
-            if (!std::isfinite(r.width) || !std::isfinite(r.height) || r.width < 0 ||
-                r.height < 0) {
-                faults.push_back("a proposed " + std::to_string(size[0]) + " x " +
-                                 std::to_string(size[1]) + " was kept as " +
-                                 std::to_string(r.width) + " x " + std::to_string(r.height));
+            if (adjusts && (!std::isfinite(r.width) || !std::isfinite(r.height) || r.width < 0 ||
+                            r.height < 0)) {
+                faults.push_back("a proposed " + number_text(size[0]) + " x " +
+                                 number_text(size[1]) + " was kept as " + number_text(r.width) +
+                                 " x " + number_text(r.height));
             }
             const std::string paint = painting_fault(box->paint(view));
             if (!paint.empty()) {
@@ -413,7 +428,7 @@ CheckRow check_allocation_failures(const ValidateTarget& target) {
             }
             fail_host_allocations_after(-1);
             const bool failed_one = host_allocation_count() - start > n;
-            const std::string where = std::to_string(n + 1) + "th allocation of " +
+            const std::string where = "allocation " + std::to_string(n + 1) + " of " +
                                       (phase == Phase::create  ? "creation"
                                        : phase == Phase::setup ? "set-up"
                                                                : "resize");
@@ -511,10 +526,9 @@ std::string painting_fault(const Painting& p) {
                 if (sized &&
                     !(v[2] >= 0 && v[3] >= 0 && v[0] >= -slack && v[1] >= -slack &&
                       v[0] + v[2] <= box.width + slack && v[1] + v[3] <= box.height + slack)) {
-                    return "a rectangle [" + std::to_string(v[0]) + ", " + std::to_string(v[1]) +
-                           ", " + std::to_string(v[2]) + ", " + std::to_string(v[3]) +
-                           "] outside the box of " + std::to_string(box.width) + " x " +
-                           std::to_string(box.height);
+                    return "a rectangle [" + number_text(v[0]) + ", " + number_text(v[1]) + ", " +
+                           number_text(v[2]) + ", " + number_text(v[3]) + "] outside the box of " +
+                           number_text(box.width) + " x " + number_text(box.height);
                 }
                 break;
             case Op::pattern_create_linear:
