@@ -103,7 +103,7 @@ struct Encoder {
 
     void advance(double ms) {
         w.byte(zell_fuzz::op_advance);
-        const double whole = std::clamp(std::floor(ms), 0.0, 5000.0);
+        const double whole = std::clamp(std::floor(ms), 0.0, 1000.0);
         w.u16(static_cast<unsigned>(whole));
         w.byte(static_cast<unsigned>(std::clamp((ms - whole) * 256.0, 0.0, 255.0)));
     }

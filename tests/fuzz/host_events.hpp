@@ -1,7 +1,7 @@
 // The host events one fuzz input encodes, in order; shared by the fuzz target
 // and the tool that writes its seeds from the scenario files.
 //
-// An input is a list of events, each an op byte (modulo op_count) and its
+// An input is a list of at most 64 events, each an op byte (modulo op_count) and its
 // fields:
 //   create     defaults flag, dictionary flag, key count byte (mod 8), then
 //              per key: name, atoms
@@ -10,7 +10,7 @@
 //   dsp        channels u16 (mod 65), sample rate: number, vector u16
 //              (mod 4098), connected flag
 //   perform    fill byte (mod 3: one number, one per sample, ramp), number(s)
-//   advance    u16 milliseconds, a fraction byte
+//   advance    u16 milliseconds (mod 1001), a fraction byte
 //   resize     view flag, width number, height number
 //   paint      view flag
 //   save, free, audio_off, assist (kind byte, index byte), drawparams

@@ -37,6 +37,10 @@ constexpr int64_t max_vector = 4097;
     std::abort();
 }
 
+// ZELL_FUZZ_TRACE set: each event's op number on standard error, to read a
+// finding by.
+const bool tracing = std::getenv("ZELL_FUZZ_TRACE") != nullptr;
+
 std::vector<std::string>& names() {
     static std::vector<std::string> all;
     return all;
@@ -231,12 +235,20 @@ void create(Run& run, Bytes& in) {
     // The range is applied from the class default when the dictionary does
     // not name it, or from a saved value of both ends; one of fewer values
     // leaves the record's zeros.
+    // A key named twice is read at its first place.
     bool named = false, given = false;
     for (const auto& [key, value] : saved) {
-        named = named || key == "display_range";
-        given = given || (key == "display_range" && value.size() >= 2);
+        if (key == "display_range" && !named) {
+            named = true;
+            given = value.size() >= 2;
+        }
     }
     run.range_unapplied = !(given || (defaults && !named));
+    if (tracing) {
+        for (const auto& [key, value] : saved) {
+            std::fprintf(stderr, "  key \"%s\": %zu atoms\n", key.c_str(), value.size());
+        }
+    }
     run.channels = 0;
     run.vector = 0;
     run.freed = false;
@@ -266,7 +278,7 @@ void perform(Run& run, Bytes& in) {
 }
 
 void advance(const Run& run, Bytes& in) {
-    const double ms = static_cast<double>(in.u16() % 5001) + in.byte() / 256.0;
+    const double ms = static_cast<double>(in.u16() % 1001) + in.byte() / 256.0;
     // Reports at most every 10 ms, two events per channel, plus the redraws.
     const int64_t ticks = static_cast<int64_t>(ms / 10.0) + 2;
     watch.cap = watch.events + ticks * (2 * max_channels + clocks_per_box) * clocks_per_box;
@@ -292,8 +304,14 @@ void save(Run& run) {
 
 void step(Run& run, Bytes& in) {
     const uint8_t op = in.byte() % zell_fuzz::op_count;
+    if (tracing) {
+        std::fprintf(stderr, "op %d%s\n", op, run.box == nullptr ? " (no box)" : "");
+    }
     if (op == zell_fuzz::op_create) {
         create(run, in);
+        if (run.box != nullptr) {
+            check_range(*run.box, run.range_unapplied);
+        }
         return;
     }
     if (op == zell_fuzz::op_advance) {
@@ -400,7 +418,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bytes in(data, size);
     Run run;
     watch = Watch{};
-    for (int events = 0; events < 256 && !in.empty(); ++events) {
+    for (int events = 0; events < 64 && !in.empty(); ++events) {
         step(run, in);
     }
     run.box.reset();

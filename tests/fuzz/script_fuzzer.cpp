@@ -205,6 +205,12 @@ Json command(Bytes& in) {
     return c;
 }
 
+// The text of a built value; bytes that are no UTF-8 become replacement
+// characters, as a file written by an editor would hold them.
+std::string text_of(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 bool reads_files(const std::string& text) {
     return text.find("file") != std::string::npos || text.find("png") != std::string::npos;
 }
@@ -335,7 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 2:
-            read_signal_text(signal(in, 3).dump());
+            read_signal_text(text_of(signal(in, 3)));
             break;
         case 3:
             read_run_options(in);
@@ -343,7 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default: {
             std::vector<std::string> lines;
             while (!in.empty() && lines.size() < 48) {
-                lines.push_back(command(in).dump());
+                lines.push_back(text_of(command(in)));
             }
             run_script(lines);
             break;
