@@ -560,10 +560,12 @@ std::string painting_fault(const Painting& p) {
 }
 
 void run_validate_checks(const ValidateTarget& target, double watchdog_seconds,
+                         const std::function<void(const char* check)>& starting,
                          const std::function<void(const CheckRow&)>& report,
                          const std::function<void(const std::string& check)>& report_hang) {
     Watchdog watchdog(watchdog_seconds, report_hang);
     watchdog.start("load");
+    starting("load");
     bool loaded = false;
     report(check_load(target, loaded));
     if (!loaded) {
@@ -586,6 +588,7 @@ void run_validate_checks(const ValidateTarget& target, double watchdog_seconds,
     };
     for (const auto& [name, check] : checks) {
         watchdog.start(name);
+        starting(name);
         report(check(target));
     }
 }

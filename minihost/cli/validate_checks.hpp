@@ -21,11 +21,13 @@ struct ValidateTarget {
     std::string class_name;
 };
 
-// Runs every check in order, handing each row to `report` as it is done.
+// Runs every check in order, naming each to `starting` before it runs and
+// handing its row to `report` when it is done.
 // A check that does not finish within `watchdog_seconds` is reported failed
 // through `report_hang`, which is expected not to return (the host cannot
 // take a hung module call back).
 void run_validate_checks(const ValidateTarget& target, double watchdog_seconds,
+                         const std::function<void(const char* check)>& starting,
                          const std::function<void(const CheckRow&)>& report,
                          const std::function<void(const std::string& check)>& report_hang);
 

@@ -1,6 +1,7 @@
 #include "validate_main.hpp"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -44,6 +45,20 @@ std::string seconds_text(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seconds);
     return text;
+}
+
+// The check under way, for the row of a check that crashes.
+std::atomic<const char*> current_check{"load"};
+
+// A module that crashes the process still gets its row: the check it was
+// in is written as failed, then the process ends with status 1.
+extern "C" void on_crash(int signal_number) {
+    std::string name = current_check.load();
+    name.resize(name_width, ' ');
+    std::fprintf(stdout, "%sFAIL    crashed (signal %d)\n\n1 failed at least\n", name.c_str(),
+                 signal_number);
+    std::fflush(stdout);
+    std::_Exit(1);
 }
 
 int usage_error(const std::string& message) {
@@ -96,8 +111,11 @@ int validate_main(int argc, char** argv) {
     std::cout << heading << "result  detail\n";
     // Read by the watchdog too.
     std::atomic<int> passed{0}, failed{0};
+    for (const int signal_number : {SIGSEGV, SIGFPE, SIGILL, SIGABRT}) {
+        std::signal(signal_number, &on_crash);
+    }
     run_validate_checks(
-        target, watchdog_seconds,
+        target, watchdog_seconds, [](const char* check) { current_check.store(check); },
         [&](const CheckRow& row) {
             print_row(row);
             (row.passed ? passed : failed).fetch_add(1);

@@ -88,12 +88,14 @@ CheckRow check_threads(const ValidateTarget& target) {
             }
         }
         box->send("float", {float_atom(0.01 * (round % 100))}, error);
-        if (round % 50 == 0) {
+        // A set-up narrows or widens the chain between 1 and 64 channels,
+        // while paint and ticks go on reading.
+        if (round % 10 == 0) {
             audio_paused.store(true);
             while (!audio_idle.load()) {
                 std::this_thread::yield();
             }
-            box->dsp(round % 100 == 0 ? 1 : channels, 48000, frames, true);
+            box->dsp(round % 20 == 0 ? 1 : 64, 48000, frames, true);
             box->dsp(channels, 48000, frames, true);
             audio_paused.store(false);
         }

@@ -59,6 +59,11 @@ Watch watch;
 
 void on_event(const minihost::Event& e) {
     ++watch.events;
+    if (tracing) {
+        std::fprintf(stderr, "  event %d at %.17g: outlet %d %lld %.17g %s\n",
+                     static_cast<int>(e.kind), e.t, e.outlet, static_cast<long long>(e.int_value),
+                     e.float_value, e.name.c_str());
+    }
     if (watch.box_gone) {
         fault("an event came from a freed box");
     }
@@ -245,6 +250,8 @@ void create(Run& run, Bytes& in) {
     }
     run.range_unapplied = !(given || (defaults && !named));
     if (tracing) {
+        std::fprintf(stderr, "  defaults %d, dictionary %d\n", defaults ? 1 : 0,
+                     with_dictionary ? 1 : 0);
         for (const auto& [key, value] : saved) {
             std::fprintf(stderr, "  key \"%s\": %zu atoms\n", key.c_str(), value.size());
         }
@@ -305,7 +312,8 @@ void save(Run& run) {
 void step(Run& run, Bytes& in) {
     const uint8_t op = in.byte() % zell_fuzz::op_count;
     if (tracing) {
-        std::fprintf(stderr, "op %d%s\n", op, run.box == nullptr ? " (no box)" : "");
+        std::fprintf(stderr, "op %d%s at %.17g\n", op, run.box == nullptr ? " (no box)" : "",
+                     minihost::now());
     }
     if (op == zell_fuzz::op_create) {
         create(run, in);
