@@ -1,6 +1,7 @@
-/* A module of two box classes that each break one rule a host checks:
- * "zell_test.leaky" keeps a block of host memory per box after its free, and
- * "zell_test.outside" paints beyond its box. Otherwise they are sound. */
+/* A module of box classes that each break one rule a host checks:
+ * "zell_test.leaky" keeps a block of host memory per box after its free,
+ * "zell_test.outside" paints beyond its box, and "zell_test.stuck" never
+ * returns from paint. Otherwise they are sound. */
 #include <stddef.h>
 
 #include "pavok.h"
@@ -14,6 +15,7 @@ typedef struct faulty_box {
 
 static pvk_class* leaky_class;
 static pvk_class* outside_class;
+static pvk_class* stuck_class;
 
 static void* make_box(pvk_class* c, int16_t argc, pvk_atom* argv) {
     pvk_dictionary* d = object_dictionaryarg(argc, argv);
@@ -41,6 +43,11 @@ static void* outside_new(pvk_symbol* name, int16_t argc, pvk_atom* argv) {
     return make_box(outside_class, argc, argv);
 }
 
+static void* stuck_new(pvk_symbol* name, int16_t argc, pvk_atom* argv) {
+    (void)name;
+    return make_box(stuck_class, argc, argv);
+}
+
 /* Forgets its block. */
 static void leaky_free(faulty_box* x) { jbox_free(&x->box); }
 
@@ -55,6 +62,14 @@ static void outside_paint(faulty_box* x, pvk_patcherview* view) {
     jbox_get_rect_for_view((pvk_object*)x, view, &r);
     pvk_graphics* g = patcherview_get_jgraphics(view);
     jgraphics_rectangle_fill_fast(g, 0, 0, r.width + 1, r.height);
+}
+
+static void stuck_paint(faulty_box* x, pvk_patcherview* view) {
+    (void)x;
+    (void)view;
+    volatile int spinning = 1;
+    while (spinning) {
+    }
 }
 
 static pvk_class* define(const char* name, pvk_method make, pvk_method free_box) {
@@ -73,4 +88,8 @@ void ext_main(void* r) {
     class_addmethod(outside_class, (pvk_method)outside_paint, "paint", (int64_t)PVK_ARG_DIRECT,
                     (int64_t)PVK_ARG_NONE);
     class_register(gensym("box"), outside_class);
+    stuck_class = define("zell_test.stuck", (pvk_method)stuck_new, (pvk_method)outside_free);
+    class_addmethod(stuck_class, (pvk_method)stuck_paint, "paint", (int64_t)PVK_ARG_DIRECT,
+                    (int64_t)PVK_ARG_NONE);
+    class_register(gensym("box"), stuck_class);
 }

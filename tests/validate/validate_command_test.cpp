@@ -88,6 +88,19 @@ TEST(Validate, AFaultyClassFailsTheCheckOfTheRuleItBreaks) {
     }
 }
 
+// A check that never returns is written as failed when the watchdog fires,
+// and the run ends there with status 1.
+TEST(Validate, ACheckThatHangsFailsWhenTheWatchdogFires) {
+    const auto result =
+        run_minihost({"validate", FAULTY_MODULE, "--class", "zell_test.stuck", "--watchdog", "1"});
+    EXPECT_EQ(result.exit_status, 1);
+    const std::string hung = row_of(result.out, "odd set-ups");
+    EXPECT_TRUE(row_failed(hung)) << result.out;
+    EXPECT_NE(hung.find("did not finish within 1 s"), std::string::npos) << hung;
+    EXPECT_TRUE(row_passed(row_of(result.out, "instances"))) << result.out;
+    EXPECT_EQ(row_of(result.out, "timing"), "") << "the run went on past the hang";
+}
+
 TEST(Validate, OurModulePassesEveryCheck) {
     GTEST_SKIP() << "waits for the module's two mends: the channel block freed by a set-up "
                     "while paint and ticks read it (the \"threads\" check crashes), and "
