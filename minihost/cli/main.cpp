@@ -37,10 +37,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Each command reads its own arguments, its name first.
-    if (command == "run") return minihost::cli::run_main(argc - 1, argv + 1);
-    if (command == "script") return minihost::cli::script_main(argc - 1, argv + 1);
-    if (command == "inspect") return minihost::cli::inspect_main(argc - 1, argv + 1);
-    if (command == "validate") return minihost::cli::validate_main(argc - 1, argv + 1);
+    if (command == "run") {
+        return minihost::cli::run_main(argc - 1, argv + 1);
+    }
+    if (command == "script") {
+        return minihost::cli::script_main(argc - 1, argv + 1);
+    }
+    if (command == "inspect") {
+        return minihost::cli::inspect_main(argc - 1, argv + 1);
+    }
+    if (command == "validate") {
+        return minihost::cli::validate_main(argc - 1, argv + 1);
+    }
     std::cerr << "minihost: unknown command \"" << command << "\" (try minihost --help)\n";
     return 2;
 }
