@@ -256,6 +256,12 @@ void create(Run& run, Bytes& in) {
             std::fprintf(stderr, "  key \"%s\": %zu atoms\n", key.c_str(), value.size());
         }
     }
+    if (tracing && run.box != nullptr) {
+        minihost::Atoms interval;
+        run.box->get_attr("interval", interval, error);
+        std::fprintf(stderr, "  interval %lld\n",
+                     interval.empty() ? -1LL : static_cast<long long>(atom_getlong(&interval[0])));
+    }
     run.channels = 0;
     run.vector = 0;
     run.freed = false;
