@@ -5,6 +5,7 @@
 #include "inspect_main.hpp"
 #include "run_command.hpp"
 #include "script_main.hpp"
+#include "validate_main.hpp"
 
 namespace {
 
@@ -18,6 +19,8 @@ constexpr const char* usage =
     "           what the box did\n"
     "  inspect  show the class as an inspector would: messages, attributes with\n"
     "           their properties, the metadata resource\n"
+    "  validate put a module through a host's checks (loads, instances, odd\n"
+    "           set-ups, hostile values, threads, failing allocations, timing)\n"
     "\n"
     "minihost <command> --help shows the options of a command.\n";
 
@@ -42,6 +45,9 @@ int main(int argc, char** argv) {
     }
     if (command == "inspect") {
         return minihost::cli::inspect_main(argc - 1, argv + 1);
+    }
+    if (command == "validate") {
+        return minihost::cli::validate_main(argc - 1, argv + 1);
     }
     std::cerr << "minihost: unknown command \"" << command << "\" (try minihost --help)\n";
     return 2;

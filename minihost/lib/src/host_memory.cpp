@@ -126,6 +126,12 @@ int64_t host_allocation_count() {
     return objects().with([](const ObjectTable::Map&) { return counts.calls; });
 }
 
+int64_t host_live_allocations() {
+    Allocator& a = allocator();
+    std::lock_guard lock(a.mutex);
+    return static_cast<int64_t>(a.live.size());
+}
+
 void fail_host_allocations_after(int64_t successes) {
     objects().with(
         [&](const ObjectTable::Map&) { counts.successes_left = successes < 0 ? -1 : successes; });

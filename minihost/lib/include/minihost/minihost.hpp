@@ -99,6 +99,8 @@ inline constexpr int most_ticks_at_one_time = 1000;
 
 // Counts of host allocator calls (sysmem_newptr and sysmem_resizeptr).
 MINIHOST_API int64_t host_allocation_count();
+// Blocks the host allocator handed out and that are not yet freed.
+MINIHOST_API int64_t host_live_allocations();
 // After `successes` more successful allocator calls, every further
 // sysmem_newptr / sysmem_resizeptr fails until reset; -1 never fails.
 MINIHOST_API void fail_host_allocations_after(int64_t successes);

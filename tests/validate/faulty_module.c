@@ -1,0 +1,95 @@
+/* A module of box classes that each break one rule a host checks:
+ * "zell_test.leaky" keeps a block of host memory per box after its free,
+ * "zell_test.outside" paints beyond its box, and "zell_test.stuck" never
+ * returns from paint. Otherwise they are sound. */
+#include <stddef.h>
+
+#include "pavok.h"
+
+PVK_MODULE_EXPORT void ext_main(void* r);
+
+typedef struct faulty_box {
+    pvk_signal_box box;
+    void* block;
+} faulty_box;
+
+static pvk_class* leaky_class;
+static pvk_class* outside_class;
+static pvk_class* stuck_class;
+
+static void* make_box(pvk_class* c, int16_t argc, pvk_atom* argv) {
+    pvk_dictionary* d = object_dictionaryarg(argc, argv);
+    if (d == NULL) {
+        return NULL;
+    }
+    faulty_box* x = (faulty_box*)object_alloc(c);
+    if (x == NULL) {
+        return NULL;
+    }
+    jbox_new(&x->box, 0, argc, argv);
+    x->box.first_inlet = x;
+    x->block = sysmem_newptr(64);
+    jbox_ready(&x->box);
+    return x;
+}
+
+static void* leaky_new(pvk_symbol* name, int16_t argc, pvk_atom* argv) {
+    (void)name;
+    return make_box(leaky_class, argc, argv);
+}
+
+static void* outside_new(pvk_symbol* name, int16_t argc, pvk_atom* argv) {
+    (void)name;
+    return make_box(outside_class, argc, argv);
+}
+
+static void* stuck_new(pvk_symbol* name, int16_t argc, pvk_atom* argv) {
+    (void)name;
+    return make_box(stuck_class, argc, argv);
+}
+
+/* Forgets its block. */
+static void leaky_free(faulty_box* x) { jbox_free(&x->box); }
+
+static void outside_free(faulty_box* x) {
+    sysmem_freeptr(x->block);
+    jbox_free(&x->box);
+}
+
+/* A bar one pixel wider than the box. */
+static void outside_paint(faulty_box* x, pvk_patcherview* view) {
+    pvk_rect r;
+    jbox_get_rect_for_view((pvk_object*)x, view, &r);
+    pvk_graphics* g = patcherview_get_jgraphics(view);
+    jgraphics_rectangle_fill_fast(g, 0, 0, r.width + 1, r.height);
+}
+
+static void stuck_paint(faulty_box* x, pvk_patcherview* view) {
+    (void)x;
+    (void)view;
+    volatile int spinning = 1;
+    while (spinning) {
+    }
+}
+
+static pvk_class* define(const char* name, pvk_method make, pvk_method free_box) {
+    pvk_class* c = class_new(name, make, free_box, (int64_t)sizeof(faulty_box), NULL,
+                             (int64_t)PVK_ARG_LIST, (int64_t)PVK_ARG_NONE);
+    c->flags |= PVK_CLASS_FLAG_BOX_DICTIONARY;
+    jbox_initclass(c, 0);
+    return c;
+}
+
+void ext_main(void* r) {
+    (void)r;
+    leaky_class = define("zell_test.leaky", (pvk_method)leaky_new, (pvk_method)leaky_free);
+    class_register(gensym("box"), leaky_class);
+    outside_class = define("zell_test.outside", (pvk_method)outside_new, (pvk_method)outside_free);
+    class_addmethod(outside_class, (pvk_method)outside_paint, "paint", (int64_t)PVK_ARG_DIRECT,
+                    (int64_t)PVK_ARG_NONE);
+    class_register(gensym("box"), outside_class);
+    stuck_class = define("zell_test.stuck", (pvk_method)stuck_new, (pvk_method)outside_free);
+    class_addmethod(stuck_class, (pvk_method)stuck_paint, "paint", (int64_t)PVK_ARG_DIRECT,
+                    (int64_t)PVK_ARG_NONE);
+    class_register(gensym("box"), stuck_class);
+}
