@@ -34,8 +34,6 @@ std::unique_ptr<Box> meter_box() {
 }
 
 TEST(Threads, SetUpsOfChangingWidthWhilePaintAndTicksRead) {
-    GTEST_SKIP() << "waits for the module's mend of the channel block: a set-up reallocates it "
-                    "while paint and the report ticks still read the old one";
     auto box = meter_box();
     ASSERT_NE(box, nullptr);
     test_support::EventLog log;

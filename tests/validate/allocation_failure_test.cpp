@@ -82,7 +82,9 @@ TEST_F(AllocationFailure, EveryAllocationOfCreationSetUpAndResizeFailsInTurn) {
              box->dsp(1, 44100, 64, true);
              box->dsp(64, 48000, 4097, true);
              box->dsp(3, 96000, 3, true);
-             box->dsp(64, 44100, 1, true);
+             // The channel block only grows: past 64 channels it takes a
+             // second block.
+             box->dsp(200, 44100, 1, true);
          },
          2},
         {"resize", false,

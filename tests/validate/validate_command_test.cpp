@@ -102,10 +102,6 @@ TEST(Validate, ACheckThatHangsFailsWhenTheWatchdogFires) {
 }
 
 TEST(Validate, OurModulePassesEveryCheck) {
-    GTEST_SKIP() << "waits for the module's two mends: the channel block freed by a set-up "
-                    "while paint and ticks read it (the \"threads\" check crashes), and "
-                    "interval left at 0 by a box saved with it empty, whose report tick then "
-                    "reschedules itself without time moving (\"saved empty values\" hangs)";
     const auto result = run_minihost({"validate", ZELL_MODULE_PATH});
     EXPECT_EQ(result.exit_status, 0) << result.out;
     for (const char* check : all_checks) {

@@ -19,6 +19,7 @@ namespace {
 
 struct AllocatorCounts {
     int64_t calls = 0;
+    int64_t live = 0;             // blocks handed out and not yet freed
     int64_t successes_left = -1;  // -1: never fail
 
     // Counts a call and says whether it may succeed.
@@ -58,6 +59,7 @@ void* sysmem_newptr(int64_t size) {
         void* block = std::malloc(block_size(size));
         if (block != nullptr) {
             map.insert_or_assign(block, HostObject{ObjectKind::memory_block, nullptr});
+            ++counts.live;
         }
         return block;
     });
@@ -114,6 +116,7 @@ bool free_block(void* ptr) {
         }
         map.erase(ptr);
         std::free(ptr);
+        --counts.live;
         return true;
     });
 }
@@ -127,9 +130,7 @@ int64_t host_allocation_count() {
 }
 
 int64_t host_live_allocations() {
-    Allocator& a = allocator();
-    std::lock_guard lock(a.mutex);
-    return static_cast<int64_t>(a.live.size());
+    return objects().with([](const ObjectTable::Map&) { return counts.live; });
 }
 
 void fail_host_allocations_after(int64_t successes) {
