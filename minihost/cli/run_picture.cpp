@@ -695,8 +695,8 @@ void trace_columns(cairo_t* cr, const std::vector<PlotColumn>& columns, bool pea
             continue;
         }
         const double x = layout.plot_x + width * static_cast<double>(c);
-        const double high = level_y(row, plot.level, span.highest) + offset;
-        const double low = level_y(row, plot.level, span.lowest) + offset;
+        const double high = level_y(row, plot.level, static_cast<double>(span.highest)) + offset;
+        const double low = level_y(row, plot.level, static_cast<double>(span.lowest)) + offset;
         if (started) {
             cairo_line_to(cr, x, carried);
         } else {
@@ -707,7 +707,7 @@ void trace_columns(cairo_t* cr, const std::vector<PlotColumn>& columns, bool pea
             cairo_line_to(cr, x, high);
             cairo_line_to(cr, x, low);
         }
-        carried = level_y(row, plot.level, span.last) + offset;
+        carried = level_y(row, plot.level, static_cast<double>(span.last)) + offset;
         cairo_line_to(cr, x, carried);
     }
     if (started) {

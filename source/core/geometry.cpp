@@ -94,9 +94,9 @@ meter_layout meter_channel_layout(int32_t channel_count, double extent) {
     }
     while (n > 1) {
         const double count = static_cast<double>(n);
-        const double thickness = e / count;
-        if (thickness >= 3.0) {
-            return {n, thickness, 1.0, (e - count * thickness) * 0.5};
+        const double band = e / count;
+        if (band >= 3.0) {
+            return {n, band, 1.0, (e - count * band) * 0.5};
         }
         --n;
     }
