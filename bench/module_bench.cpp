@@ -1,7 +1,9 @@
 // The module file as the host loads it, driven through minihost:
-//   - its perform routine per vector, beside the read ceiling and the exact
-//     scan of the same vectors (counters as in the peak scan benchmarks:
-//     samples_per_s, vs_ceiling, vs_exact);
+//   - its perform routine per vector, through Box::perform and called
+//     directly as dsp_add64 received it, beside the read ceiling, the exact
+//     scan and libebur128's sample peak of the same vectors (counters as in
+//     the peak scan benchmarks, and vs_box_perform: how many times faster
+//     the direct calls are than Box::perform's);
 //   - the report ticks, per metered channel (ns_per_channel);
 //   - a paint, per drawn channel (ns_per_channel).
 // The module picks its peak kernel when it is loaded; ZELL_METER_KERNEL
@@ -17,6 +19,7 @@
 
 namespace {
 
+using peak_bench::EburPeak;
 using peak_bench::Signal;
 
 constexpr const char* class_name = "zell.meter~";
@@ -49,31 +52,19 @@ std::string kernel_label() {
     return std::string(peak_kernel_variable) + "=" + (forced != nullptr ? forced : "(unset)");
 }
 
-void BM_ModulePerform(benchmark::State& state) {
-    if (!peak_bench::can_read_ceiling()) {
-        state.SkipWithError("no AVX2 on this processor for the read ceiling");
-        return;
-    }
-    Signal signal(state.range(0), state.range(1));
-    auto box = connected_box(state, signal.channels, signal.frames);
-    if (!box) {
-        return;
-    }
-    // The first call schedules the first report; the ones timed are the
-    // steady state.
-    if (!box->perform(signal.writable_inputs.data(), signal.channels, signal.frames)) {
-        state.SkipWithError("no perform routine ran");
-        return;
-    }
+// The module's perform routine and its references on the same block:
+// the read ceiling, the exact scan and libebur128's sample peak, then any
+// further ones, counted as "vs_<name>" after those.
+template <typename Subject, typename... More>
+void run_beside_references(benchmark::State& state, const Signal& signal, EburPeak& ebur,
+                           std::initializer_list<const char*> counters, Subject&& subject,
+                           More&&... more) {
     const peak_scan_function exact = peak_kernel_function(peak_kernel::exact);
     std::vector<double> peaks(static_cast<size_t>(signal.channels));
+    std::vector<const char*> names = {"vs_ceiling", "vs_exact", "vs_ebur128"};
+    names.insert(names.end(), counters);
     peak_bench::run_interleaved(
-        state, signal.count(),
-        [&] {
-            box->perform(signal.writable_inputs.data(), signal.channels, signal.frames);
-            benchmark::ClobberMemory();
-        },
-        {"vs_ceiling", "vs_exact"},
+        state, signal.count(), subject, names,
         [&] {
             benchmark::DoNotOptimize(
                 peak_bench::read_ceiling(signal.samples.data(), signal.count()));
@@ -81,8 +72,78 @@ void BM_ModulePerform(benchmark::State& state) {
         [&] {
             exact(signal.inputs.data(), signal.channels, signal.frames, peaks.data());
             benchmark::ClobberMemory();
-        });
+        },
+        [&] { ebur.scan(); }, more...);
     state.SetLabel(kernel_label());
+}
+
+// A connected box that has run its first vector (which schedules the first
+// report), with the references ready; null with the benchmark failed.
+std::unique_ptr<minihost::Box> box_past_first_vector(benchmark::State& state, Signal& signal,
+                                                     EburPeak& ebur) {
+    if (!peak_bench::can_read_ceiling()) {
+        state.SkipWithError("no AVX2 on this processor for the read ceiling");
+        return nullptr;
+    }
+    std::string error;
+    if (!ebur.open(signal, error)) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    auto box = connected_box(state, signal.channels, signal.frames);
+    if (!box) {
+        return nullptr;
+    }
+    if (!box->perform(signal.writable_inputs.data(), signal.channels, signal.frames)) {
+        state.SkipWithError("no perform routine ran");
+        return nullptr;
+    }
+    return box;
+}
+
+// Through minihost's Box::perform: its checks and lock on every call.
+void BM_ModulePerform(benchmark::State& state) {
+    Signal signal(state.range(0), state.range(1));
+    EburPeak ebur;
+    auto box = box_past_first_vector(state, signal, ebur);
+    if (!box) {
+        return;
+    }
+    run_beside_references(state, signal, ebur, {}, [&] {
+        box->perform(signal.writable_inputs.data(), signal.channels, signal.frames);
+        benchmark::ClobberMemory();
+    });
+}
+
+// The routine and object the module handed to dsp_add64, called directly,
+// as a host's audio thread calls them; vs_box_perform is how many times
+// faster than the same vectors through Box::perform.
+void BM_ModuleRoutine(benchmark::State& state) {
+    Signal signal(state.range(0), state.range(1));
+    EburPeak ebur;
+    auto box = box_past_first_vector(state, signal, ebur);
+    if (!box) {
+        return;
+    }
+    const std::vector<minihost::Box::Routine> routines = box->routines();
+    if (routines.empty()) {
+        state.SkipWithError("the chain holds no perform routine");
+        return;
+    }
+    double** const ins = signal.writable_inputs.data();
+    run_beside_references(
+        state, signal, ebur, {"vs_box_perform"},
+        [&] {
+            for (const minihost::Box::Routine& r : routines) {
+                r.routine(r.object, r.chain, ins, signal.channels, nullptr, 0, signal.frames,
+                          r.flags, r.userparam);
+            }
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            box->perform(ins, signal.channels, signal.frames);
+            benchmark::ClobberMemory();
+        });
 }
 
 // Per iteration one report tick over every channel, after an interval's
@@ -176,6 +237,7 @@ void with_sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ModulePerform)->Apply(with_sizes);
+BENCHMARK(BM_ModuleRoutine)->Apply(with_sizes);
 BENCHMARK(BM_ReportTicksPerChannel)
     ->ArgName("channels")
     ->Arg(1)

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <ebur128.h>
 #include <immintrin.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/peak_kernels.h"
@@ -45,6 +48,73 @@ struct Signal {
         }
     }
     int64_t count() const { return channels * frames; }
+};
+
+struct EburDeleter {
+    void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
+};
+using EburState = std::unique_ptr<ebur128_state, EburDeleter>;
+
+// libebur128's sample peak, the peer a user would pick: states that measure the sample peak only,
+// each of at most the channels one state takes, and their interleaved copies of the signal.
+struct EburPeak {
+    static constexpr int64_t channels_per_state = 64;
+    struct Group {
+        EburState state;
+        int64_t first = 0;
+        int64_t channels = 0;
+        std::vector<double> interleaved;
+    };
+    std::vector<Group> groups;
+    int64_t frames = 0;
+
+    bool open(const Signal& signal, std::string& error) {
+        frames = signal.frames;
+        for (int64_t first = 0; first < signal.channels; first += channels_per_state) {
+            Group group;
+            group.first = first;
+            group.channels = std::min(channels_per_state, signal.channels - first);
+            group.state.reset(ebur128_init(static_cast<unsigned>(group.channels), 48000,
+                                           EBUR128_MODE_SAMPLE_PEAK));
+            if (!group.state) {
+                error = "libebur128 refused " + std::to_string(group.channels) + " channels";
+                return false;
+            }
+            for (int64_t k = 0; k < group.channels; ++k) {
+                ebur128_set_channel(group.state.get(), static_cast<unsigned>(k), EBUR128_UNUSED);
+            }
+            group.interleaved.resize(static_cast<size_t>(group.channels * frames));
+            for (int64_t k = 0; k < group.channels; ++k) {
+                for (int64_t i = 0; i < frames; ++i) {
+                    group.interleaved[static_cast<size_t>(i * group.channels + k)] =
+                        signal.inputs[static_cast<size_t>(first + k)][i];
+                }
+            }
+            groups.push_back(std::move(group));
+        }
+        return true;
+    }
+    void scan() {
+        for (Group& group : groups) {
+            ebur128_add_frames_double(group.state.get(), group.interleaved.data(),
+                                      static_cast<size_t>(frames));
+        }
+    }
+    // Whether its peaks are the exact loop's: the comparison is only fair
+    // when both find the same thing.
+    bool agrees(const Signal& signal) {
+        for (const Group& group : groups) {
+            for (int64_t k = 0; k < group.channels; ++k) {
+                double peak = 0;
+                ebur128_sample_peak(group.state.get(), static_cast<unsigned>(k), &peak);
+                const double* samples = signal.inputs[static_cast<size_t>(group.first + k)];
+                if (peak != peak_scan_exact_one(samples, signal.frames)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
 };
 
 // The read ceiling: a streaming AVX2 maximum of the same samples, without
@@ -108,7 +178,7 @@ struct Reference {
 
 template <typename Subject, typename... References>
 void run_interleaved(benchmark::State& state, int64_t samples, Subject&& subject,
-                     std::initializer_list<const char*> counters, References&&... references) {
+                     const std::vector<const char*>& counters, References&&... references) {
     const int64_t reps = repetitions_for(samples);
     std::vector<Reference> totals;
     for (const char* counter : counters) {

@@ -68,6 +68,18 @@ bool Box::perform(double** inputs, int64_t count, int64_t frames) {
     return true;
 }
 
+std::vector<Box::Routine> Box::routines() const {
+    detail::HostBox& box = *state_->box;
+    std::lock_guard lock(box.audio);
+    std::vector<Routine> found;
+    if (box.chain) {
+        for (const detail::PerformEntry& p : box.chain->routines) {
+            found.push_back(Routine{p.routine, p.object, &box.chain->header, p.flags, p.userparam});
+        }
+    }
+    return found;
+}
+
 bool Box::perform(const std::vector<std::vector<double>>& inputs) {
     // An empty vector may have no storage; a routine still gets a real
     // pointer for each channel.

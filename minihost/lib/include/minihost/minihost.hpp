@@ -201,6 +201,18 @@ public:
     // samples each.
     bool perform(double** inputs, int64_t count, int64_t frames);
 
+    // A perform routine of the compiled chain with what it was added with.
+    struct Routine {
+        pvk_perform64 routine = nullptr;
+        pvk_object* object = nullptr;
+        pvk_object* chain = nullptr;
+        int64_t flags = 0;
+        void* userparam = nullptr;
+    };
+    // The routines the box added at the last set-up, for callers that run
+    // them themselves as an audio thread does (no lock, no checks per call).
+    std::vector<Routine> routines() const;
+
     // The host sends "paint" for a view; returns the box rectangle used and
     // the recorded graphics calls.
     Painting paint(View view);
