@@ -4,6 +4,7 @@
 // the decibel range. No host call: the handlers fetch, call these and store.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 /* ------------------------------------------------------- conversions */
@@ -52,10 +53,13 @@ inline double ballistics_step(double amplitude, double vector_max) {
     if (!(step <= meter_rise_limit)) {
         step = meter_rise_limit;
     }
-    if (step > 0.0) {
-        return amplitude + step;
-    }
-    return amplitude + meter_fall_coefficient * step;
+    // Both outcomes, one picked by a mask: on a noisy signal a vector rises
+    // or falls at random, and a branch on it would mispredict half the time.
+    const double rise = amplitude + step;
+    const double fall = amplitude + meter_fall_coefficient * step;
+    const uint64_t take_rise = uint64_t{0} - static_cast<uint64_t>(step > 0.0);
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(rise) & take_rise) |
+                                 (std::bit_cast<uint64_t>(fall) & ~take_rise));
 }
 
 // One vector's update of a channel: ballistics, hold countdown by the vector
