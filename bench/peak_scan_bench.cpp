@@ -139,6 +139,7 @@ BENCHMARK(BM_ReadCeiling)->Apply(with_sizes);
 BENCHMARK_CAPTURE(BM_PeakScan, exact, peak_kernel::exact)->Apply(with_sizes);
 BENCHMARK_CAPTURE(BM_PeakScan, sse2, peak_kernel::sse2)->Apply(with_sizes);
 BENCHMARK_CAPTURE(BM_PeakScan, avx2, peak_kernel::avx2)->Apply(with_sizes);
+BENCHMARK_CAPTURE(BM_PeakScan, avx512, peak_kernel::avx512)->Apply(with_sizes);
 BENCHMARK(BM_Ebur128SamplePeak)->Apply(with_sizes);
 
 }  // namespace

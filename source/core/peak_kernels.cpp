@@ -233,6 +233,127 @@ ZELL_AVX2 void scan_avx2(const double* const* inputs, int64_t channels, int64_t 
     }
 }
 
+// ---------------------------------------------------------------- AVX-512
+// Eight samples per instruction. The absolute value and the maximum are two
+// instructions per register, as with AVX2, but on registers twice as wide:
+// where AVX2 spends three instructions of the vector ports per two loads,
+// this spends two per load, the same as a bare maximum of four samples.
+// Tails are masked: lanes past the vector keep their maxima, and the masked
+// load reads nothing there.
+
+#define ZELL_AVX512 __attribute__((target("avx512f")))
+
+// The compiler's own AVX-512 intrinsics start their unmasked results from a
+// deliberately undefined register, which its flow analysis takes for an
+// uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+ZELL_AVX512 inline __m512d avx512_step(__m512d acc, const double* at) {
+    return _mm512_max_pd(_mm512_abs_pd(_mm512_loadu_pd(at)), acc);
+}
+
+// The last `left` samples, fewer than eight.
+ZELL_AVX512 inline __m512d avx512_tail(__m512d acc, const double* at, int64_t left) {
+    const auto lanes = static_cast<__mmask8>((1U << static_cast<unsigned>(left)) - 1U);
+    return _mm512_mask_max_pd(acc, lanes, _mm512_abs_pd(_mm512_maskz_loadu_pd(lanes, at)), acc);
+}
+
+ZELL_AVX512 inline __m256d avx512_halves(__m512d acc) {
+    return _mm256_max_pd(_mm512_castpd512_pd256(acc), _mm512_extractf64x4_pd(acc, 1));
+}
+
+ZELL_AVX512 double avx512_one(const double* samples, int64_t frames) {
+    __m512d a0 = _mm512_set1_pd(peak_scan_start);
+    __m512d a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+    int64_t i = 0;
+    for (; i + 64 <= frames; i += 64) {
+        a0 = avx512_step(a0, samples + i);
+        a1 = avx512_step(a1, samples + i + 8);
+        a2 = avx512_step(a2, samples + i + 16);
+        a3 = avx512_step(a3, samples + i + 24);
+        a4 = avx512_step(a4, samples + i + 32);
+        a5 = avx512_step(a5, samples + i + 40);
+        a6 = avx512_step(a6, samples + i + 48);
+        a7 = avx512_step(a7, samples + i + 56);
+    }
+    for (; i + 8 <= frames; i += 8) {
+        a0 = avx512_step(a0, samples + i);
+    }
+    if (i < frames) {
+        a1 = avx512_tail(a1, samples + i, frames - i);
+    }
+    a0 = _mm512_max_pd(_mm512_max_pd(_mm512_max_pd(a0, a1), _mm512_max_pd(a2, a3)),
+                       _mm512_max_pd(_mm512_max_pd(a4, a5), _mm512_max_pd(a6, a7)));
+    const __m256d quarter = avx512_halves(a0);
+    __m128d half = _mm_max_pd(_mm256_castpd256_pd128(quarter), _mm256_extractf128_pd(quarter, 1));
+    half = _mm_max_pd(half, _mm_unpackhi_pd(half, half));
+    return _mm_cvtsd_f64(half);
+}
+
+ZELL_AVX512 void avx512_four(const double* const* inputs, int64_t frames, double* peaks) {
+    const double* p0 = inputs[0];
+    const double* p1 = inputs[1];
+    const double* p2 = inputs[2];
+    const double* p3 = inputs[3];
+    __m512d a0 = _mm512_set1_pd(peak_scan_start);
+    __m512d a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    int64_t i = 0;
+    for (; i + 16 <= frames; i += 16) {
+        a0 = avx512_step(a0, p0 + i);
+        b0 = avx512_step(b0, p0 + i + 8);
+        a1 = avx512_step(a1, p1 + i);
+        b1 = avx512_step(b1, p1 + i + 8);
+        a2 = avx512_step(a2, p2 + i);
+        b2 = avx512_step(b2, p2 + i + 8);
+        a3 = avx512_step(a3, p3 + i);
+        b3 = avx512_step(b3, p3 + i + 8);
+    }
+    if (i + 8 <= frames) {
+        a0 = avx512_step(a0, p0 + i);
+        a1 = avx512_step(a1, p1 + i);
+        a2 = avx512_step(a2, p2 + i);
+        a3 = avx512_step(a3, p3 + i);
+        i += 8;
+    }
+    if (i < frames) {
+        const int64_t left = frames - i;
+        b0 = avx512_tail(b0, p0 + i, left);
+        b1 = avx512_tail(b1, p1 + i, left);
+        b2 = avx512_tail(b2, p2 + i, left);
+        b3 = avx512_tail(b3, p3 + i, left);
+    }
+    const __m256d c0 = avx512_halves(_mm512_max_pd(a0, b0));
+    const __m256d c1 = avx512_halves(_mm512_max_pd(a1, b1));
+    const __m256d c2 = avx512_halves(_mm512_max_pd(a2, b2));
+    const __m256d c3 = avx512_halves(_mm512_max_pd(a3, b3));
+    // As in the AVX2 pass: [peak 0, peak 1, peak 2, peak 3] in one register.
+    const __m256d t01 = _mm256_max_pd(_mm256_unpacklo_pd(c0, c1), _mm256_unpackhi_pd(c0, c1));
+    const __m256d t23 = _mm256_max_pd(_mm256_unpacklo_pd(c2, c3), _mm256_unpackhi_pd(c2, c3));
+    _mm256_storeu_pd(peaks, _mm256_max_pd(_mm256_permute2f128_pd(t01, t23, 0x20),
+                                          _mm256_permute2f128_pd(t01, t23, 0x31)));
+}
+
+ZELL_AVX512 void scan_avx512(const double* const* inputs, int64_t channels, int64_t frames,
+                             double* peaks) {
+    int64_t k = 0;
+    if (frames <= short_vector) {
+        for (; k + 4 <= channels; k += 4) {
+            avx512_four(inputs + k, frames, peaks + k);
+        }
+    }
+    for (; k < channels; ++k) {
+        peaks[k] = avx512_one(inputs[k], frames);
+    }
+}
+
+#pragma GCC diagnostic pop
+
+bool processor_has_avx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}
+
 bool processor_has_avx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -251,6 +372,15 @@ bool available(peak_kernel kind) {
         {
             static const bool has_avx2 = processor_has_avx2();
             return has_avx2;
+        }
+#else
+            return false;
+#endif
+        case peak_kernel::avx512:
+#if ZELL_PEAK_X86
+        {
+            static const bool has_avx512 = processor_has_avx512();
+            return has_avx512;
         }
 #else
             return false;
@@ -292,6 +422,8 @@ peak_scan_function peak_kernel_function(peak_kernel kind) {
             return scan_sse2;
         case peak_kernel::avx2:
             return scan_avx2;
+        case peak_kernel::avx512:
+            return scan_avx512;
 #else
         default:
             break;
@@ -308,13 +440,15 @@ const char* peak_kernel_name(peak_kernel kind) {
             return "sse2";
         case peak_kernel::avx2:
             return "avx2";
+        case peak_kernel::avx512:
+            return "avx512";
     }
     return "exact";
 }
 
 peak_kernel peak_kernel_choice(const char* forced) {
-    constexpr peak_kernel by_preference[] = {peak_kernel::avx2, peak_kernel::sse2,
-                                             peak_kernel::exact};
+    constexpr peak_kernel by_preference[] = {peak_kernel::avx512, peak_kernel::avx2,
+                                             peak_kernel::sse2, peak_kernel::exact};
     if (forced != nullptr) {
         for (const peak_kernel kind : by_preference) {
             if (std::strcmp(forced, peak_kernel_name(kind)) == 0 && available(kind)) {

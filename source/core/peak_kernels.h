@@ -14,9 +14,10 @@
 inline constexpr double peak_scan_start = -1.0;
 
 enum class peak_kernel : int {
-    exact = 0,  // the plain loop: one sample at a time, any processor
-    sse2 = 1,   // two samples per instruction, every x86-64 processor
-    avx2 = 2,   // four samples per instruction, x86-64 processors with AVX2
+    exact = 0,   // the plain loop: one sample at a time, any processor
+    sse2 = 1,    // two samples per instruction, every x86-64 processor
+    avx2 = 2,    // four samples per instruction, x86-64 processors with AVX2
+    avx512 = 3,  // eight samples per instruction, x86-64 processors with AVX-512
 };
 
 // Scans `channels` vectors of `frames` samples each: peaks[k] is the peak of
@@ -32,11 +33,11 @@ double peak_scan_exact_one(const double* samples, int64_t frames);
 peak_scan_function peak_kernel_function(peak_kernel kind);
 bool peak_kernel_available(peak_kernel kind);
 
-// "exact", "sse2" or "avx2".
+// "exact", "sse2", "avx2" or "avx512".
 const char* peak_kernel_name(peak_kernel kind);
 
 // The environment variable that forces a kernel, read once when the code is
-// loaded: ZELL_METER_KERNEL=exact|sse2|avx2.
+// loaded: ZELL_METER_KERNEL=exact|sse2|avx2|avx512.
 inline constexpr const char* peak_kernel_variable = "ZELL_METER_KERNEL";
 
 // The kernel chosen for a value of that variable (null: not set): the named

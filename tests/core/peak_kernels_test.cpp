@@ -42,7 +42,7 @@ const std::vector<double> nans = {quiet_nan, negative_nan, payload_nan, signalli
                                   negative_signalling_nan};
 
 const std::vector<peak_kernel> all_kinds = {peak_kernel::exact, peak_kernel::sse2,
-                                            peak_kernel::avx2};
+                                            peak_kernel::avx2, peak_kernel::avx512};
 
 std::vector<peak_kernel> available_kinds() {
     std::vector<peak_kernel> kinds;
@@ -117,8 +117,9 @@ const Pattern patterns[] = {
      [](size_t i, size_t, std::mt19937_64&) { return -0.25 * static_cast<double>(i % 3); }},
 };
 
-const size_t lengths[] = {0,  1,  2,  3,  4,  5,   6,   7,   8,   9,   15,  16,   17,   31,
-                          32, 33, 63, 64, 65, 127, 128, 129, 511, 512, 513, 2047, 2048, 2049};
+const size_t lengths[] = {0,  1,  2,  3,   4,   5,   6,   7,   8,   9,    10,   11,   12,  13, 14,
+                          15, 16, 17, 23,  24,  25,  31,  32,  33,  47,   48,   49,   63,  64, 65,
+                          71, 72, 79, 127, 128, 129, 511, 512, 513, 1000, 2047, 2048, 2049};
 
 void fill(double* out, const Pattern& pattern, size_t length, uint64_t seed) {
     std::mt19937_64 rng(seed);
@@ -192,7 +193,8 @@ TEST(PeakKernels, EveryKernelGivesTheExactBitsOnOneVector) {
 // after them and the tails of each must each give that channel's own peak.
 TEST(PeakKernels, EveryKernelGivesEachChannelItsExactPeak) {
     const int64_t channel_counts[] = {0, 1, 3, 4, 5, 8, 9, 13};
-    const size_t frame_counts[] = {0, 1, 3, 4, 5, 7, 8, 9, 17, 64, 65, 511, 512, 513, 2049};
+    const size_t frame_counts[] = {0,  1,  3,  4,  5,  7,  8,  9,  10,  12,  15,  16,
+                                   17, 23, 24, 31, 63, 64, 65, 71, 511, 512, 513, 2049};
     constexpr int64_t most_channels = 13;
     for (const peak_kernel kind : available_kinds()) {
         const peak_scan_function scan = peak_kernel_function(kind);
@@ -232,7 +234,8 @@ TEST(PeakKernels, EveryKernelGivesEachChannelItsExactPeak) {
 }
 
 TEST(PeakKernelChoice, NamedKernelWhenAvailableOtherwiseTheBest) {
-    const peak_kernel best = peak_kernel_available(peak_kernel::avx2)   ? peak_kernel::avx2
+    const peak_kernel best = peak_kernel_available(peak_kernel::avx512) ? peak_kernel::avx512
+                             : peak_kernel_available(peak_kernel::avx2) ? peak_kernel::avx2
                              : peak_kernel_available(peak_kernel::sse2) ? peak_kernel::sse2
                                                                         : peak_kernel::exact;
     EXPECT_EQ(peak_kernel_choice(nullptr), best);
