@@ -4,7 +4,6 @@
 // the decibel range. No host call: the handlers fetch, call these and store.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 /* ------------------------------------------------------- conversions */
@@ -53,13 +52,11 @@ inline double ballistics_step(double amplitude, double vector_max) {
     if (!(step <= meter_rise_limit)) {
         step = meter_rise_limit;
     }
-    // Both outcomes, one picked by a mask: on a noisy signal a vector rises
-    // or falls at random, and a branch on it would mispredict half the time.
-    const double rise = amplitude + step;
-    const double fall = amplitude + meter_fall_coefficient * step;
-    const uint64_t take_rise = uint64_t{0} - static_cast<uint64_t>(step > 0.0);
-    return std::bit_cast<double>((std::bit_cast<uint64_t>(rise) & take_rise) |
-                                 (std::bit_cast<uint64_t>(fall) & ~take_rise));
+    // The share of the step taken, picked by index rather than by a branch:
+    // on a noisy signal a vector rises or falls at random, and a branch on it
+    // would mispredict half the time. A share of 1.0 adds the step itself.
+    static constexpr double share[2] = {meter_fall_coefficient, 1.0};
+    return amplitude + share[step > 0.0 ? 1 : 0] * step;
 }
 
 // One vector's update of a channel: ballistics, hold countdown by the vector
