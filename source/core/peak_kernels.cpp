@@ -283,8 +283,12 @@ ZELL_AVX512 double avx512_one(const double* samples, int64_t frames) {
     if (i < frames) {
         a1 = avx512_tail(a1, samples + i, frames - i);
     }
-    a0 = _mm512_max_pd(_mm512_max_pd(_mm512_max_pd(a0, a1), _mm512_max_pd(a2, a3)),
-                       _mm512_max_pd(_mm512_max_pd(a4, a5), _mm512_max_pd(a6, a7)));
+    a0 = _mm512_max_pd(a0, a1);
+    // Vectors shorter than one pass never touched the other six.
+    if (frames >= 64) {
+        a0 = _mm512_max_pd(_mm512_max_pd(a0, _mm512_max_pd(a2, a3)),
+                           _mm512_max_pd(_mm512_max_pd(a4, a5), _mm512_max_pd(a6, a7)));
+    }
     const __m256d quarter = avx512_halves(a0);
     __m128d half = _mm_max_pd(_mm256_castpd256_pd128(quarter), _mm256_extractf128_pd(quarter, 1));
     half = _mm_max_pd(half, _mm_unpackhi_pd(half, half));
