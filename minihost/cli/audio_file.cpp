@@ -168,6 +168,66 @@ bool has_avx2() {
 }
 #endif
 
+// Raw little-endian samples of `bytes` bytes each widened to the integers
+// the library's integer read gives: the sample in the top bits, zeros below.
+void widen_scalar(const unsigned char* raw, int bytes, int* out, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        const unsigned char* at = raw + i * bytes;
+        uint32_t value = 0;
+        for (int b = 0; b < bytes; ++b) {
+            value |= static_cast<uint32_t>(at[b]) << (8 * (4 - bytes + b));
+        }
+        out[i] = static_cast<int>(value);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four 24-bit samples per shuffle; the last load may read up to four bytes
+// past the samples, which the buffer leaves room for.
+__attribute__((target("ssse3"))) int64_t widen_24_ssse3(const unsigned char* raw, int* out,
+                                                        int64_t n) {
+    const __m128i order = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 3 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 3 * i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(a, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_shuffle_epi8(b, order));
+    }
+    return i;
+}
+
+bool has_ssse3() {
+    static const bool answer = __builtin_cpu_supports("ssse3") != 0;
+    return answer;
+}
+#endif
+
+void widen(const unsigned char* raw, int bytes, int* out, int64_t n) {
+    int64_t done = 0;
+    if (bytes == 4) {
+        std::memcpy(out, raw, static_cast<size_t>(n) * 4);
+        return;
+    }
+#if defined(__SSE2__)
+    if (bytes == 2) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; done + 8 <= n; done += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 2 * done));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_unpacklo_epi16(zero, x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 4),
+                             _mm_unpackhi_epi16(zero, x));
+        }
+    }
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (bytes == 3 && has_ssse3()) {
+        done = widen_24_ssse3(raw, out, n);
+    }
+#endif
+    widen_scalar(raw + done * bytes, bytes, out + done, n - done);
+}
+
 template <typename Sample, typename Convert>
 void split(const Sample* in, int64_t channels, double* const* outs, int64_t frames,
            Convert convert) {
@@ -253,6 +313,34 @@ bool spool_pipe(std::FILE*& spool, std::string& error) {
     return true;
 }
 
+// Little-endian PCM of 16, 24 or 32 bits whose raw bytes are the file's own
+// byte order on this machine: widened here into the left-justified integers
+// the library's integer read gives, without its per-sample conversion.
+int raw_sample_bytes(SNDFILE* file, int format) {
+    if (sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) != 0) {
+        return 0;
+    }
+    switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_W64:
+        case SF_FORMAT_RF64:
+            break;
+        default:
+            return 0;
+    }
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_16:
+            return 2;
+        case SF_FORMAT_PCM_24:
+            return 3;
+        case SF_FORMAT_PCM_32:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
 // Integer PCM read as left-justified 32-bit integers and scaled by 2^-31
 // gives exactly the doubles the library's own normalised read gives (the
 // scale is a power of two and every such integer fits a double), at less
@@ -327,10 +415,41 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path,
     reader->chunk_outs_.resize(static_cast<size_t>(info.channels));
     if (reader->integers_) {
         reader->interleaved_ints_.resize(static_cast<size_t>(block_frames * info.channels));
+        reader->take_raw_if_exact(raw_sample_bytes(file, info.format));
     } else {
         reader->interleaved_.resize(static_cast<size_t>(block_frames * info.channels));
     }
     return reader;
+}
+
+void AudioFileReader::take_raw_if_exact(int bytes) {
+    constexpr uint16_t probe = 1;
+    if (bytes == 0 || *reinterpret_cast<const unsigned char*>(&probe) != 1) {
+        return;
+    }
+    // The first block read both ways must agree, or the library's own
+    // integer read stays: a layout it knows and this reader does not (a
+    // wider container, say) is never guessed at.
+    auto* file = static_cast<SNDFILE*>(file_);
+    const int64_t frame_bytes = channels_ * bytes;
+    const int64_t first = frames_ < 0 ? block_frames : std::min(block_frames, frames_);
+    raw_.resize(static_cast<size_t>(block_frames * frame_bytes + 16));
+    const sf_count_t by_library = sf_readf_int(file, interleaved_ints_.data(), first);
+    if (sf_seek(file, 0, SEEK_SET) != 0) {
+        raw_.clear();
+        return;
+    }
+    const sf_count_t got = sf_read_raw(file, raw_.data(), first * frame_bytes);
+    const bool agrees = by_library >= 0 && got == by_library * frame_bytes && [&] {
+        std::vector<int> widened(static_cast<size_t>(by_library * channels_));
+        widen(raw_.data(), bytes, widened.data(), by_library * channels_);
+        return std::equal(widened.begin(), widened.end(), interleaved_ints_.begin());
+    }();
+    if (sf_seek(file, 0, SEEK_SET) != 0 || !agrees) {
+        raw_.clear();
+        return;
+    }
+    raw_bytes_ = bytes;
 }
 
 AudioFileReader::~AudioFileReader() {
@@ -351,8 +470,15 @@ int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames
         const int64_t want = std::min(block_frames, frames - done);
         int64_t got = 0;
         if (position_ < frames_ || frames_ < 0) {
-            got = integers_ ? sf_readf_int(file, interleaved_ints_.data(), want)
-                            : sf_readf_double(file, interleaved_.data(), want);
+            if (raw_bytes_ > 0) {
+                const int64_t frame_bytes = channels_ * raw_bytes_;
+                got = sf_read_raw(file, raw_.data(), want * frame_bytes) / frame_bytes;
+                widen(raw_.data(), raw_bytes_, interleaved_ints_.data(),
+                      std::max<int64_t>(got, 0) * channels_);
+            } else {
+                got = integers_ ? sf_readf_int(file, interleaved_ints_.data(), want)
+                                : sf_readf_double(file, interleaved_.data(), want);
+            }
         }
         got = std::max<int64_t>(got, 0);
         for (int64_t c = 0; c < shared; ++c) {

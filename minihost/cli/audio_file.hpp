@@ -35,6 +35,9 @@ public:
 
 private:
     AudioFileReader() = default;
+    // Reads raw samples of `bytes` bytes from now on when they widen to
+    // exactly what the library's integer read gives.
+    void take_raw_if_exact(int bytes);
     void* file_ = nullptr;
     std::FILE* spool_ = nullptr;  // standard input kept from a pipe
     double samplerate_ = 0;
@@ -44,6 +47,8 @@ private:
     bool integers_ = false;  // read as integers and scaled here
     std::vector<double> interleaved_;
     std::vector<int> interleaved_ints_;
+    int raw_bytes_ = 0;  // bytes per raw sample; 0: read through the library
+    std::vector<unsigned char> raw_;
     std::vector<double*> chunk_outs_;
 };
 
