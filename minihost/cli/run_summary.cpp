@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace minihost::cli {
 
@@ -80,9 +83,51 @@ double frame_ms(const RunSummary& summary, int64_t frame) {
     return static_cast<double>(frame) * 1000.0 / summary.samplerate();
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MINIHOST_SUMMARY_AVX2 1
+// The same maximum four lanes wide, for processors with AVX2: |x| first and
+// the running maximum second, so that a NaN never replaces it.
+__attribute__((target("avx2"))) double vector_maximum_avx2(const double* x, int64_t n) {
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    __m256d a = _mm256_set1_pd(-1.0), b = a, c = a, d = a;
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        a = _mm256_max_pd(_mm256_and_pd(_mm256_loadu_pd(x + i), magnitude), a);
+        b = _mm256_max_pd(_mm256_and_pd(_mm256_loadu_pd(x + i + 4), magnitude), b);
+        c = _mm256_max_pd(_mm256_and_pd(_mm256_loadu_pd(x + i + 8), magnitude), c);
+        d = _mm256_max_pd(_mm256_and_pd(_mm256_loadu_pd(x + i + 12), magnitude), d);
+    }
+    for (; i + 4 <= n; i += 4) {
+        a = _mm256_max_pd(_mm256_and_pd(_mm256_loadu_pd(x + i), magnitude), a);
+    }
+    a = _mm256_max_pd(_mm256_max_pd(a, b), _mm256_max_pd(c, d));
+    const __m128d half = _mm_max_pd(_mm256_castpd256_pd128(a), _mm256_extractf128_pd(a, 1));
+    double lanes[2];
+    _mm_storeu_pd(lanes, half);
+    double m = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+    for (; i < n; ++i) {
+        const double value = std::fabs(x[i]);
+        if (value > m) {
+            m = value;
+        }
+    }
+    return m;
+}
+
+bool has_avx2() {
+    static const bool answer = __builtin_cpu_supports("avx2") != 0;
+    return answer;
+}
+#endif
+
 }  // namespace
 
 double vector_maximum(const double* x, int64_t n) {
+#if defined(MINIHOST_SUMMARY_AVX2)
+    if (has_avx2()) {
+        return vector_maximum_avx2(x, n);
+    }
+#endif
     int64_t i = 0;
 #if defined(__SSE2__)
     // max(|x|, acc) keeps acc when |x| is a NaN: a NaN never counts.
