@@ -114,9 +114,19 @@ __attribute__((target("avx2"))) void split_ints_by_eight(const int* in, int64_t 
                                                          double* const* outs, int64_t frames,
                                                          double scale) {
     const __m256d factor = _mm256_set1_pd(scale);
-    int64_t i = 0;
-    for (; i + 8 <= frames; i += 8) {
-        for (int64_t c = 0; c < channels; c += 8) {
+    const int64_t whole = frames - frames % 8;
+    for (int64_t c = 0; c < channels; c += 8) {
+        // The group's outputs in registers: otherwise every store through
+        // one of them could change the table and forces it to be read again.
+        double* const o0 = outs[c];
+        double* const o1 = outs[c + 1];
+        double* const o2 = outs[c + 2];
+        double* const o3 = outs[c + 3];
+        double* const o4 = outs[c + 4];
+        double* const o5 = outs[c + 5];
+        double* const o6 = outs[c + 6];
+        double* const o7 = outs[c + 7];
+        for (int64_t i = 0; i < whole; i += 8) {
             const int* row = in + i * channels + c;
 // Macros rather than lambdas: a lambda does not take the function's target.
 #define MINIHOST_LOAD_ROW(k) \
@@ -143,19 +153,19 @@ __attribute__((target("avx2"))) void split_ints_by_eight(const int* in, int64_t 
             (out) + 4,                                                                            \
             _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(run, 1)), factor));         \
     } while (false)
-            MINIHOST_STORE_RUN(outs[c] + i, _mm256_permute2x128_si256(u0, u4, 0x20));
-            MINIHOST_STORE_RUN(outs[c + 4] + i, _mm256_permute2x128_si256(u0, u4, 0x31));
-            MINIHOST_STORE_RUN(outs[c + 1] + i, _mm256_permute2x128_si256(u1, u5, 0x20));
-            MINIHOST_STORE_RUN(outs[c + 5] + i, _mm256_permute2x128_si256(u1, u5, 0x31));
-            MINIHOST_STORE_RUN(outs[c + 2] + i, _mm256_permute2x128_si256(u2, u6, 0x20));
-            MINIHOST_STORE_RUN(outs[c + 6] + i, _mm256_permute2x128_si256(u2, u6, 0x31));
-            MINIHOST_STORE_RUN(outs[c + 3] + i, _mm256_permute2x128_si256(u3, u7, 0x20));
-            MINIHOST_STORE_RUN(outs[c + 7] + i, _mm256_permute2x128_si256(u3, u7, 0x31));
+            MINIHOST_STORE_RUN(o0 + i, _mm256_permute2x128_si256(u0, u4, 0x20));
+            MINIHOST_STORE_RUN(o4 + i, _mm256_permute2x128_si256(u0, u4, 0x31));
+            MINIHOST_STORE_RUN(o1 + i, _mm256_permute2x128_si256(u1, u5, 0x20));
+            MINIHOST_STORE_RUN(o5 + i, _mm256_permute2x128_si256(u1, u5, 0x31));
+            MINIHOST_STORE_RUN(o2 + i, _mm256_permute2x128_si256(u2, u6, 0x20));
+            MINIHOST_STORE_RUN(o6 + i, _mm256_permute2x128_si256(u2, u6, 0x31));
+            MINIHOST_STORE_RUN(o3 + i, _mm256_permute2x128_si256(u3, u7, 0x20));
+            MINIHOST_STORE_RUN(o7 + i, _mm256_permute2x128_si256(u3, u7, 0x31));
 #undef MINIHOST_LOAD_ROW
 #undef MINIHOST_STORE_RUN
         }
     }
-    for (; i < frames; ++i) {
+    for (int64_t i = whole; i < frames; ++i) {
         for (int64_t c = 0; c < channels; ++c) {
             outs[c][i] = static_cast<double>(in[i * channels + c]) * scale;
         }
