@@ -5,7 +5,7 @@
 //
 // The file benchmarks meter 8-channel 48 kHz 24-bit WAV files of 10 s and
 // 600 s that the benchmark writes into a temporary folder, beside a
-// decode-only read of the same file in the same blocks: the run's cost is
+// decode-only read of the same file by the library alone: the run's cost is
 // best read as a ratio to that decode.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -133,7 +133,8 @@ std::string bench_file(int seconds) {
     return path;
 }
 
-// The decode alone: the file read in the blocks a run reads it in.
+// The decode alone: the library's own reading of the file as doubles, 4096
+// frames a call.
 void decode_file(benchmark::State& state, int seconds) {
     const std::string path = bench_file(seconds);
     if (path.empty()) {
