@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, checks the formatting, builds and runs every test: the default
 # build, the address and undefined-behaviour sanitizer build, the
-# thread-sanitizer build of the tests that run real threads, then the 64-bit
-# Windows build checked under wine. Build and test output goes to
+# thread-sanitizer build of the tests that run real threads, the fuzz build
+# (clang, libFuzzer) with its seed replays and bounded smoke runs, then the
+# 64-bit Windows build checked under wine. Build and test output goes to
 # build/logs/; the terminal gets one line a stage, what failed, and a last
 # line counting every test and check: "N passed, M failed".
 set -uo pipefail
@@ -40,7 +41,7 @@ else
   failed=$((failed + 1))
 fi
 
-for preset in default sanitize thread; do
+for preset in default sanitize thread fuzz; do
   stage "build and test: $preset"
   log=$logs/$preset.log
   if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then

@@ -97,6 +97,7 @@ check "minihost.exe refuses a file that is not a DLL" refuses 'Z:'"$root/README.
 # processor, forced through the environment, which wine passes on.
 kernels="exact sse2"
 grep -qw avx2 /proc/cpuinfo && kernels="$kernels avx2"
+grep -qw avx512f /proc/cpuinfo && kernels="$kernels avx512"
 echo "peak kernels compared: $kernels"
 count=0
 for scenario in tests/scenarios/*.jsonl; do
