@@ -114,6 +114,15 @@ int validate_main(int argc, char** argv) {
     for (const int signal_number : {SIGSEGV, SIGFPE, SIGILL, SIGABRT}) {
         std::signal(signal_number, &on_crash);
     }
+    // The checks send hostile values on purpose, and the host refuses many
+    // of them: counted here rather than written line by line.
+    std::atomic<int64_t> refusals{0};
+    set_refusals_on_stderr(false);
+    set_problem_sink([&refusals](const HostProblem& problem) {
+        if (problem.kind == HostProblem::Kind::refused) {
+            refusals.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
     run_validate_checks(
         target, watchdog_seconds, [](const char* check) { current_check.store(check); },
         [&](const CheckRow& row) {
@@ -130,6 +139,9 @@ int validate_main(int argc, char** argv) {
             // The hung call cannot be taken back from the module.
             std::_Exit(1);
         });
+    set_problem_sink({});
+    set_refusals_on_stderr(true);
+    std::cout << "\nthe host refused " << refusals.load() << " calls of the module along the way\n";
     std::cout << '\n' << passed.load() << " passed, " << failed.load() << " failed\n";
     return failed.load() == 0 ? 0 : 1;
 }

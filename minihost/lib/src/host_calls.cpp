@@ -1,5 +1,6 @@
 #include "host_calls.hpp"
 
+#include <atomic>
 #include <cstdio>
 
 #include "events.hpp"
@@ -49,6 +50,10 @@ bool called_from(const char* call, unsigned allowed) {
     return false;
 }
 
+namespace {
+std::atomic<bool> refusals_on_stderr{true};
+}  // namespace
+
 void refuse(const char* call, std::string_view reason) {
     std::string text(reason);
     // One line, whatever the reason echoes.
@@ -57,8 +62,10 @@ void refuse(const char* call, std::string_view reason) {
             c = ' ';
         }
     }
-    const std::string line = "minihost: refused " + std::string(call) + ": " + text + "\n";
-    std::fputs(line.c_str(), stderr);
+    if (refusals_on_stderr.load(std::memory_order_relaxed)) {
+        const std::string line = "minihost: refused " + std::string(call) + ": " + text + "\n";
+        std::fputs(line.c_str(), stderr);
+    }
     HostProblem problem;
     problem.kind = HostProblem::Kind::refused;
     problem.call = call;
@@ -83,3 +90,11 @@ std::string not_a(std::string_view wanted, const void* pointer) {
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 }  // namespace minihost::detail
+
+namespace minihost {
+
+void set_refusals_on_stderr(bool on) {
+    detail::refusals_on_stderr.store(on, std::memory_order_relaxed);
+}
+
+}  // namespace minihost

@@ -71,6 +71,9 @@ using ProblemSink = std::function<void(const HostProblem&)>;
 
 // Receives every problem, in order with the events; empty to drop them.
 MINIHOST_API void set_problem_sink(ProblemSink sink);
+// Whether a refusal is also written to standard error as one line (the
+// default); a front end that reports refusals its own way turns it off.
+MINIHOST_API void set_refusals_on_stderr(bool on);
 
 // What the host knows a pointer as ("box", "clock", "attribute", ...), or
 // null for a pointer it never handed out (or no longer knows).
