@@ -147,6 +147,21 @@ TEST(SignalText, RefusesWhatIsNotAFiniteDecimalNamingTheField) {
     }
 }
 
+// A refusal that echoes the text stays on one line whatever the text holds.
+TEST(SignalText, AnEchoedControlCharacterShowsEscaped) {
+    for (const char* text : {"bo\ngus",
+                             "sine:4\x01"
+                             "40",
+                             "nois\re:0.5"}) {
+        std::string error;
+        EXPECT_FALSE(parse_signal_text(text, error).has_value()) << text;
+        EXPECT_FALSE(error.empty()) << text;
+        EXPECT_EQ(error.find_first_of("\r\n\x01"), std::string::npos) << error;
+        // Shown as an escape: \x01 or \u0001.
+        EXPECT_NE(error.find('\\'), std::string::npos) << error;
+    }
+}
+
 // `depth` signal elements, each a decay of the next, around a constant.
 std::string nested_decays(int depth) {
     std::string text;
