@@ -93,6 +93,42 @@ check "minihost.exe refuses a missing module file" refuses 'Z:'"$tmp/missing.dll
 check "minihost.exe refuses a DLL without ext_main" refuses 'Z:'"$win_bin/PavokAudio.dll" "has no ext_main"
 check "minihost.exe refuses a file that is not a DLL" refuses 'Z:'"$root/README.md" "not a loadable module"
 
+# Hostile script input meets the same limits as on Linux: the same events,
+# the same exit status, and an error of one line.
+same_refusal() { # name of a script file in $tmp
+  local in=$tmp/$1 linux_status=0 win_status=0
+  "$linux_bin/minihost" script "$in" --module "$linux_bin/zell.meter~.so" \
+    >"$in.linux" 2>"$in.linux.err" </dev/null || linux_status=$?
+  "$wine" "$win_bin/minihost.exe" script 'Z:'"$in" --module 'Z:'"$win_bin/zell.meter~.dll" \
+    >"$in.win" 2>"$in.win.err" </dev/null || win_status=$?
+  tr -d '\r' <"$in.win" >"$in.win.lf"
+  tr -d '\r' <"$in.win.err" >"$in.win.err.lf"
+  [ "$linux_status" -eq "$win_status" ] && diff -q "$in.linux" "$in.win.lf" >/dev/null &&
+    [ "$(grep -c '' "$in.win.err.lf")" -le 1 ] && diff -q "$in.linux.err" "$in.win.err.lf" >/dev/null
+}
+python3 - "$tmp" <<'PY'
+import sys
+d = sys.argv[1]
+new = '{"do":"new"}\n'
+cases = {
+    "deep.jsonl": new + '{"do":"set","attr":"interval","value":' + "[" * 50000 + "]" * 50000 + "}\n",
+    "nul.jsonl": new + '{"do":"rect"}\0 {{{\n{"do":"rect"}\n',
+    "times.jsonl": new + '{"do":"dsp","channels":1,"samplerate":48000,"vector":64}\n'
+    '{"do":"advance","ms":1e300}\n{"do":"play","ms":1e308,"signal":{"kind":"silence"}}\n'
+    '{"do":"advance","ms":5}\n',
+    "empty_interval.jsonl": '{"do":"new","box":{"interval":[]}}\n'
+    '{"do":"dsp","channels":1,"samplerate":48000,"vector":64}\n'
+    '{"do":"play","ms":100,"signal":{"kind":"constant","value":0.5}}\n{"do":"get","attr":"interval"}\n',
+}
+for name, text in cases.items():
+    with open(f"{d}/{name}", "w", newline="") as f:
+        f.write(text)
+PY
+check "minihost.exe stops at a line nested 50,000 deep, as on Linux" same_refusal deep.jsonl
+check "minihost.exe stops at a NUL byte in a line, as on Linux" same_refusal nul.jsonl
+check "minihost.exe refuses times past exact milliseconds, as on Linux" same_refusal times.jsonl
+check "minihost.exe meters a box saved with an empty interval, as on Linux" same_refusal empty_interval.jsonl
+
 # Each scenario once with every peak kernel the DLL can pick on this
 # processor, forced through the environment, which wine passes on.
 kernels="exact sse2"
