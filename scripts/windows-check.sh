@@ -112,7 +112,8 @@ d = sys.argv[1]
 new = '{"do":"new"}\n'
 cases = {
     "deep.jsonl": new + '{"do":"set","attr":"interval","value":' + "[" * 50000 + "]" * 50000 + "}\n",
-    "nul.jsonl": new + '{"do":"rect"}\0 {{{\n{"do":"rect"}\n',
+    # Not "nul.jsonl": Windows takes that name for its null device.
+    "zero_byte.jsonl": new + '{"do":"rect"}\0 {{{\n{"do":"rect"}\n',
     "times.jsonl": new + '{"do":"dsp","channels":1,"samplerate":48000,"vector":64}\n'
     '{"do":"advance","ms":1e300}\n{"do":"play","ms":1e308,"signal":{"kind":"silence"}}\n'
     '{"do":"advance","ms":5}\n',
@@ -125,7 +126,7 @@ for name, text in cases.items():
         f.write(text)
 PY
 check "minihost.exe stops at a line nested 50,000 deep, as on Linux" same_refusal deep.jsonl
-check "minihost.exe stops at a NUL byte in a line, as on Linux" same_refusal nul.jsonl
+check "minihost.exe stops at a NUL byte in a line, as on Linux" same_refusal zero_byte.jsonl
 check "minihost.exe refuses times past exact milliseconds, as on Linux" same_refusal times.jsonl
 check "minihost.exe meters a box saved with an empty interval, as on Linux" same_refusal empty_interval.jsonl
 

@@ -247,7 +247,9 @@ ZELL_AVX2 void scan_avx2(const double* const* inputs, int64_t channels, int64_t 
 // deliberately undefined register, which its flow analysis takes for an
 // uninitialised read.
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 ZELL_AVX512 inline __m512d avx512_step(__m512d acc, const double* at) {
     return _mm512_max_pd(_mm512_abs_pd(_mm512_loadu_pd(at)), acc);
