@@ -17,26 +17,40 @@ namespace {
 
 bool is_whole_number(const std::string& word) {
     size_t i = (word[0] == '-' || word[0] == '+') ? 1 : 0;
-    if (i == word.size()) return false;
+    if (i == word.size()) {
+        return false;
+    }
     for (; i < word.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(word[i]))) return false;
+        if (!std::isdigit(static_cast<unsigned char>(word[i]))) {
+            return false;
+        }
     }
     return true;
 }
 
 pvk_atom atom_of_word(const std::string& word) {
-    if (word == "nan") return float_atom(std::nan(""));
-    if (word == "inf") return float_atom(HUGE_VAL);
-    if (word == "-inf") return float_atom(-HUGE_VAL);
+    if (word == "nan") {
+        return float_atom(std::nan(""));
+    }
+    if (word == "inf") {
+        return float_atom(HUGE_VAL);
+    }
+    if (word == "-inf") {
+        return float_atom(-HUGE_VAL);
+    }
     if (is_whole_number(word)) {
         errno = 0;
         char* end = nullptr;
         const long long value = std::strtoll(word.c_str(), &end, 10);
-        if (errno == 0) return long_atom(value);
+        if (errno == 0) {
+            return long_atom(value);
+        }
     }
     char* end = nullptr;
     const double value = std::strtod(word.c_str(), &end);
-    if (end == word.c_str() + word.size() && std::isfinite(value)) return float_atom(value);
+    if (end == word.c_str() + word.size() && std::isfinite(value)) {
+        return float_atom(value);
+    }
     return symbol_atom(word);
 }
 
@@ -56,8 +70,12 @@ std::optional<int64_t> word_value(const AttributeInfo& info, const std::string& 
     const Property* style = find_property(info, "style");
     const std::string kind = style && !style->value.empty() ? symbol_name(style->value[0]) : "";
     if (kind == "onoff") {
-        if (lower(word) == "on") return 1;
-        if (lower(word) == "off") return 0;
+        if (lower(word) == "on") {
+            return 1;
+        }
+        if (lower(word) == "off") {
+            return 0;
+        }
     }
     if (kind == "enumindex") {
         if (const Property* values = find_property(info, "enumvals")) {
@@ -73,10 +91,13 @@ std::optional<int64_t> word_value(const AttributeInfo& info, const std::string& 
 
 std::string menu_hint(const AttributeInfo& info) {
     const Property* values = find_property(info, "enumvals");
-    if (values == nullptr || values->value.empty()) return "";
+    if (values == nullptr || values->value.empty()) {
+        return "";
+    }
     std::string words;
-    for (const pvk_atom& atom : values->value)
+    for (const pvk_atom& atom : values->value) {
         words += (words.empty() ? "" : ", ") + symbol_name(atom);
+    }
     return " (menu: " + words + ")";
 }
 
@@ -89,14 +110,17 @@ Atoms parse_attribute_words(const std::string& text) {
     Atoms atoms;
     std::string word;
     auto flush = [&]() {
-        if (!word.empty()) atoms.push_back(atom_of_word(word));
+        if (!word.empty()) {
+            atoms.push_back(atom_of_word(word));
+        }
         word.clear();
     };
     for (const char c : text) {
-        if (c == ',' || std::isspace(static_cast<unsigned char>(c)))
+        if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
             flush();
-        else
+        } else {
             word += c;
+        }
     }
     flush();
     return atoms;
@@ -115,10 +139,16 @@ Dictionary box_dictionary(const Json& box) {
 
 Atoms attribute_value(const std::string& name, const std::string& text, const AttributeInfo* info) {
     Atoms atoms = parse_attribute_words(text);
-    if (atoms.empty()) throw RunError("attribute '" + name + "' needs a value");
-    if (info == nullptr || !is_numeric_type(info->type)) return atoms;
+    if (atoms.empty()) {
+        throw RunError("attribute '" + name + "' needs a value");
+    }
+    if (info == nullptr || !is_numeric_type(info->type)) {
+        return atoms;
+    }
     for (pvk_atom& atom : atoms) {
-        if (is_number(atom)) continue;
+        if (is_number(atom)) {
+            continue;
+        }
         const auto number = word_value(*info, symbol_name(atom));
         if (!number) {
             throw RunError("attribute '" + name + "' cannot take '" + symbol_name(atom) +

@@ -18,7 +18,9 @@ constexpr double most_db_lines = 12.0;
 double step_from(double span, double lines, double decade, std::initializer_list<double> factors) {
     while (true) {
         for (const double factor : factors) {
-            if (span / (factor * decade) <= lines) return factor * decade;
+            if (span / (factor * decade) <= lines) {
+                return factor * decade;
+            }
         }
         decade *= 10.0;
     }
@@ -87,9 +89,13 @@ Axis time_axis(double duration_s) {
 
 std::vector<double> axis_ticks(const Axis& axis) {
     std::vector<double> ticks;
-    if (!(axis.step > 0)) return ticks;
+    if (!(axis.step > 0)) {
+        return ticks;
+    }
     const double lines = std::floor((axis.high - axis.low) / axis.step + 1e-9);
-    for (double i = 0; i <= lines; ++i) ticks.push_back(axis.low + i * axis.step);
+    for (double i = 0; i <= lines; ++i) {
+        ticks.push_back(axis.low + i * axis.step);
+    }
     return ticks;
 }
 

@@ -64,9 +64,13 @@ ProgressBar::~ProgressBar() {
 
 void ProgressBar::update(int64_t frames_done) {
     // The clock is read only every few dozen vectors.
-    if (!enabled_ || (++calls_ & 63) != 0) return;
+    if (!enabled_ || (++calls_ & 63) != 0) {
+        return;
+    }
     const auto now = std::chrono::steady_clock::now();
-    if (now < next_draw_) return;
+    if (now < next_draw_) {
+        return;
+    }
     next_draw_ = now + redraw_every;
     draw(frames_done);
 }
