@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RunRefuses,
     testing::Values(
         BadInput{"missing file", {"IN/no-such.wav"}, "no such audio file"},
+        // The echoed name keeps the message on one line.
+        BadInput{"second file with a line end",
+                 {"IN/good.wav", "two\nlines.wav"},
+                 "one audio file at a time"},
         BadInput{"a folder", {"IN/folder.wav"}, "is a folder"},
         BadInput{"not audio", {"IN/text.wav"}, "unsupported or damaged audio file"},
         BadInput{"empty file", {"IN/empty.wav"}, "is empty"},
