@@ -224,20 +224,8 @@ void BM_PaintPerDrawnChannel(benchmark::State& state) {
     state.counters["graphics_ops"] = static_cast<double>(ops);
 }
 
-// A short minimum on the subject's time: each iteration also runs the
-// references, some of them ten times slower.
-void with_sizes(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"channels", "frames"})
-        ->UseManualTime()
-        ->MinTime(0.05)
-        ->Unit(benchmark::kMicrosecond);
-    for (const auto& size : peak_bench::sizes) {
-        b->Args(size);
-    }
-}
-
-BENCHMARK(BM_ModulePerform)->Apply(with_sizes);
-BENCHMARK(BM_ModuleRoutine)->Apply(with_sizes);
+BENCHMARK(BM_ModulePerform)->Apply(peak_bench::with_sizes);
+BENCHMARK(BM_ModuleRoutine)->Apply(peak_bench::with_sizes);
 BENCHMARK(BM_ReportTicksPerChannel)
     ->ArgName("channels")
     ->Arg(1)

@@ -207,4 +207,16 @@ void run_interleaved(benchmark::State& state, int64_t samples, Subject&& subject
     }
 }
 
+// Every size, with a short minimum on the subject's time: each iteration
+// also runs the references, some of them ten times slower.
+inline void with_sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"channels", "frames"})
+        ->UseManualTime()
+        ->MinTime(0.05)
+        ->Unit(benchmark::kMicrosecond);
+    for (const auto& size : sizes) {
+        b->Args(size);
+    }
+}
+
 }  // namespace peak_bench

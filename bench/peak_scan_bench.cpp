@@ -123,23 +123,11 @@ void BM_Ebur128SamplePeak(benchmark::State& state) {
         });
 }
 
-// A short minimum on the subject's time: each iteration also runs the
-// references, some of them ten times slower.
-void with_sizes(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"channels", "frames"})
-        ->UseManualTime()
-        ->MinTime(0.05)
-        ->Unit(benchmark::kMicrosecond);
-    for (const auto& size : peak_bench::sizes) {
-        b->Args(size);
-    }
-}
-
-BENCHMARK(BM_ReadCeiling)->Apply(with_sizes);
-BENCHMARK_CAPTURE(BM_PeakScan, exact, peak_kernel::exact)->Apply(with_sizes);
-BENCHMARK_CAPTURE(BM_PeakScan, sse2, peak_kernel::sse2)->Apply(with_sizes);
-BENCHMARK_CAPTURE(BM_PeakScan, avx2, peak_kernel::avx2)->Apply(with_sizes);
-BENCHMARK_CAPTURE(BM_PeakScan, avx512, peak_kernel::avx512)->Apply(with_sizes);
-BENCHMARK(BM_Ebur128SamplePeak)->Apply(with_sizes);
+BENCHMARK(BM_ReadCeiling)->Apply(peak_bench::with_sizes);
+BENCHMARK_CAPTURE(BM_PeakScan, exact, peak_kernel::exact)->Apply(peak_bench::with_sizes);
+BENCHMARK_CAPTURE(BM_PeakScan, sse2, peak_kernel::sse2)->Apply(peak_bench::with_sizes);
+BENCHMARK_CAPTURE(BM_PeakScan, avx2, peak_kernel::avx2)->Apply(peak_bench::with_sizes);
+BENCHMARK_CAPTURE(BM_PeakScan, avx512, peak_kernel::avx512)->Apply(peak_bench::with_sizes);
+BENCHMARK(BM_Ebur128SamplePeak)->Apply(peak_bench::with_sizes);
 
 }  // namespace
