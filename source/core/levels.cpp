@@ -31,21 +31,6 @@ double vector_peak(const double* samples, int64_t count) {
     return peak_scan_exact_one(samples, count);
 }
 
-int32_t truncate_to_int32(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    constexpr double lowest = std::numeric_limits<int32_t>::min();
-    constexpr double highest = std::numeric_limits<int32_t>::max();
-    if (value <= lowest) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    if (value >= highest) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    return static_cast<int32_t>(value);
-}
-
 int32_t hold_countdown(int32_t hold_samples, double samplerate) {
     return truncate_to_int32(static_cast<double>(hold_samples) - samplerate * 0.1);
 }

@@ -4,7 +4,9 @@
 // the decibel range. No host call: the handlers fetch, call these and store.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 /* ------------------------------------------------------- conversions */
 
@@ -87,7 +89,21 @@ inline meter_levels measure_vector(meter_levels levels, double vector_max, int64
 // Truncates toward zero into the 32-bit range; values beyond it saturate and
 // not-a-number gives 0, so a host's odd rate can never make the conversion
 // undefined.
-int32_t truncate_to_int32(double value);
+// Inline: the perform routine takes it once per vector.
+inline int32_t truncate_to_int32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    constexpr double lowest = std::numeric_limits<int32_t>::min();
+    constexpr double highest = std::numeric_limits<int32_t>::max();
+    if (value <= lowest) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    if (value >= highest) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(value);
+}
 
 // Samples for which a new peak is held: one second at this rate.
 inline int32_t meter_hold_length(double samplerate) { return truncate_to_int32(samplerate); }
