@@ -2,14 +2,32 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/levels.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__)
 #define ZELL_PEAK_X86 1
 #include <immintrin.h>
 #else
 #define ZELL_PEAK_X86 0
+#endif
+
+// The grouped update stores the records' fields with vector stores, each
+// field whole, as the processor writes any aligned 8 or 4 bytes. The thread
+// checker sees those as plain stores beside the other threads' relaxed
+// loads, so its builds keep the update one field at a time.
+#if defined(__SANITIZE_THREAD__)
+#define ZELL_PEAK_THREAD_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZELL_PEAK_THREAD_CHECKED 1
+#endif
+#endif
+#ifndef ZELL_PEAK_THREAD_CHECKED
+#define ZELL_PEAK_THREAD_CHECKED 0
 #endif
 
 // Why the wide kernels give the exact loop's bits: each lane keeps its own
@@ -21,6 +39,8 @@
 // the exact loop from the combined maximum.
 
 namespace {
+
+constexpr bool grouped_update_allowed = ZELL_PEAK_THREAD_CHECKED == 0;
 
 // The exact loop from a given running maximum.
 inline double exact_from(double maximum, const double* samples, int64_t begin, int64_t end) {
@@ -38,6 +58,9 @@ void scan_exact(const double* const* inputs, int64_t channels, int64_t frames, d
         peaks[k] = exact_from(peak_scan_start, inputs[k], 0, frames);
     }
 }
+
+// Kernels without a grouped update leave every channel to the caller.
+int64_t measure_none(const double* const*, int64_t, int64_t, level_records, int32_t) { return 0; }
 
 #if ZELL_PEAK_X86
 
@@ -172,7 +195,7 @@ ZELL_AVX2 double avx2_one(const double* samples, int64_t frames) {
     return exact_from(_mm_cvtsd_f64(half), samples, i, frames);
 }
 
-ZELL_AVX2 void avx2_four(const double* const* inputs, int64_t frames, double* peaks) {
+ZELL_AVX2 __m256d avx2_four(const double* const* inputs, int64_t frames) {
     const __m256d mask = avx2_abs_mask();
     const double* p0 = inputs[0];
     const double* p1 = inputs[1];
@@ -209,15 +232,15 @@ ZELL_AVX2 void avx2_four(const double* const* inputs, int64_t frames, double* pe
     const __m256d folded = _mm256_max_pd(_mm256_permute2f128_pd(t01, t23, 0x20),
                                          _mm256_permute2f128_pd(t01, t23, 0x31));
     if (i == frames) {
-        _mm256_storeu_pd(peaks, folded);
-        return;
+        return folded;
     }
-    const __m128d m01 = _mm256_castpd256_pd128(folded);
-    const __m128d m23 = _mm256_extractf128_pd(folded, 1);
-    peaks[0] = exact_from(_mm_cvtsd_f64(m01), p0, i, frames);
-    peaks[1] = exact_from(_mm_cvtsd_f64(_mm_unpackhi_pd(m01, m01)), p1, i, frames);
-    peaks[2] = exact_from(_mm_cvtsd_f64(m23), p2, i, frames);
-    peaks[3] = exact_from(_mm_cvtsd_f64(_mm_unpackhi_pd(m23, m23)), p3, i, frames);
+    alignas(32) double peaks[4];
+    _mm256_store_pd(peaks, folded);
+    peaks[0] = exact_from(peaks[0], p0, i, frames);
+    peaks[1] = exact_from(peaks[1], p1, i, frames);
+    peaks[2] = exact_from(peaks[2], p2, i, frames);
+    peaks[3] = exact_from(peaks[3], p3, i, frames);
+    return _mm256_load_pd(peaks);
 }
 
 ZELL_AVX2 void scan_avx2(const double* const* inputs, int64_t channels, int64_t frames,
@@ -225,12 +248,117 @@ ZELL_AVX2 void scan_avx2(const double* const* inputs, int64_t channels, int64_t 
     int64_t k = 0;
     if (frames <= short_vector) {
         for (; k + 4 <= channels; k += 4) {
-            avx2_four(inputs + k, frames, peaks + k);
+            _mm256_storeu_pd(peaks + k, avx2_four(inputs + k, frames));
         }
     }
     for (; k < channels; ++k) {
         peaks[k] = avx2_one(inputs[k], frames);
     }
+}
+
+// ---------------------------------------------- grouped record update
+// measure_vector on four records at once, one lane per record, in the same
+// operations and order (a multiplication and then an addition, never fused),
+// so that every lane gets the scalar update's bits. The records' fields are
+// read and written whole: amplitude and peak side by side in 16 bytes, and
+// the 32-bit countdown alone; nothing after it is written.
+
+struct update_constants {
+    __m256i frames;       // the vector length in every lane
+    __m256d hold_length;  // the hold of a new peak, in each lane's low 32 bits
+};
+
+ZELL_AVX2 inline update_constants avx2_update_constants(int64_t frames, int32_t hold_length) {
+    return {_mm256_set1_epi64x(frames), _mm256_castsi256_pd(_mm256_set1_epi64x(hold_length))};
+}
+
+ZELL_AVX2 inline __m256d avx2_pair(const char* low, const char* high) {
+    return _mm256_insertf128_pd(
+        _mm256_castpd128_pd256(_mm_loadu_pd(reinterpret_cast<const double*>(low))),
+        _mm_loadu_pd(reinterpret_cast<const double*>(high)), 1);
+}
+
+// Records r, r + stride, r + 2 stride and r + 3 stride, from their vectors'
+// peaks in the lanes of `vector_max`.
+ZELL_AVX2 inline void avx2_update_four(char* r, int64_t stride, __m256d vector_max,
+                                       const update_constants& c) {
+    char* const r0 = r;
+    char* const r1 = r + stride;
+    char* const r2 = r + 2 * stride;
+    char* const r3 = r + 3 * stride;
+    constexpr int64_t hold_at = offsetof(meter_levels, hold_samples);
+    // [amplitude, peak] of records 0 and 2, then of 1 and 3, into lanes
+    // ordered 0 1 2 3. The countdown comes in the low half of a 64-bit lane
+    // whose high half is never used.
+    const __m256d ap02 = avx2_pair(r0, r2);
+    const __m256d ap13 = avx2_pair(r1, r3);
+    __m256d amplitude = _mm256_unpacklo_pd(ap02, ap13);
+    __m256d peak = _mm256_unpackhi_pd(ap02, ap13);
+    const __m256d h02 = avx2_pair(r0 + hold_at, r2 + hold_at);
+    const __m256d h13 = avx2_pair(r1 + hold_at, r3 + hold_at);
+    // The countdown by the vector length; the low 32 bits wrap as the
+    // 32-bit arithmetic does.
+    const __m256i hold =
+        _mm256_sub_epi64(_mm256_castpd_si256(_mm256_unpacklo_pd(h02, h13)), c.frames);
+
+    // Ballistics: the step limited (a not-a-number step too), then the
+    // rise by the whole step or the fall by its share, both worked out and
+    // one picked.
+    const __m256d limit = _mm256_set1_pd(meter_rise_limit);
+    const __m256d gap = _mm256_sub_pd(vector_max, amplitude);
+    const __m256d step = _mm256_blendv_pd(limit, gap, _mm256_cmp_pd(gap, limit, _CMP_LE_OQ));
+    const __m256d rise = _mm256_add_pd(amplitude, step);
+    const __m256d fall =
+        _mm256_add_pd(amplitude, _mm256_mul_pd(_mm256_set1_pd(meter_fall_coefficient), step));
+    amplitude = _mm256_blendv_pd(fall, rise, _mm256_cmp_pd(step, _mm256_setzero_pd(), _CMP_GT_OQ));
+
+    // Hold expiry, on the sign of the 32-bit countdown moved to the top of
+    // its lane.
+    peak = _mm256_blendv_pd(peak, _mm256_set1_pd(meter_released_peak),
+                            _mm256_castsi256_pd(_mm256_slli_epi64(hold, 32)));
+    // A new peak, or else the clearing of a channel whose peak has fallen
+    // to the silence floor.
+    const __m256d rises = _mm256_cmp_pd(amplitude, peak, _CMP_GT_OQ);
+    const __m256d kept =
+        _mm256_or_pd(rises, _mm256_cmp_pd(peak, _mm256_set1_pd(meter_silence_floor), _CMP_GT_OQ));
+    peak = _mm256_and_pd(_mm256_blendv_pd(peak, amplitude, rises), kept);
+    amplitude = _mm256_and_pd(amplitude, kept);
+    const __m256d countdown =
+        _mm256_and_pd(_mm256_blendv_pd(_mm256_castsi256_pd(hold), c.hold_length, rises), kept);
+
+    const __m256d ap01 = _mm256_unpacklo_pd(amplitude, peak);
+    const __m256d ap23 = _mm256_unpackhi_pd(amplitude, peak);
+    _mm_storeu_pd(reinterpret_cast<double*>(r0), _mm256_castpd256_pd128(ap01));
+    _mm_storeu_pd(reinterpret_cast<double*>(r1), _mm256_castpd256_pd128(ap23));
+    _mm_storeu_pd(reinterpret_cast<double*>(r2), _mm256_extractf128_pd(ap01, 1));
+    _mm_storeu_pd(reinterpret_cast<double*>(r3), _mm256_extractf128_pd(ap23, 1));
+    const __m128 low = _mm_castpd_ps(_mm256_castpd256_pd128(countdown));
+    const __m128 high = _mm_castpd_ps(_mm256_extractf128_pd(countdown, 1));
+    _mm_store_ss(reinterpret_cast<float*>(r0 + hold_at), low);
+    _mm_store_ss(reinterpret_cast<float*>(r1 + hold_at), _mm_movehl_ps(low, low));
+    _mm_store_ss(reinterpret_cast<float*>(r2 + hold_at), high);
+    _mm_store_ss(reinterpret_cast<float*>(r3 + hold_at), _mm_movehl_ps(high, high));
+}
+
+ZELL_AVX2 int64_t measure_avx2(const double* const* inputs, int64_t channels, int64_t frames,
+                               level_records records, int32_t hold_length) {
+    if (frames > short_vector || channels < 4) {
+        return 0;
+    }
+    const update_constants c = avx2_update_constants(frames, hold_length);
+    char* const first = static_cast<char*>(records.first);
+    // Each group's scan starts before the group before it is updated: an
+    // update waits for the last maximum of its scan, and the next scan
+    // keeps the processor busy meanwhile.
+    __m256d pending = avx2_four(inputs, frames);
+    int64_t k = 4;
+    for (; k + 4 <= channels; k += 4) {
+        const __m256d next = avx2_four(inputs + k, frames);
+        avx2_update_four(first + (k - 4) * records.stride, records.stride, pending, c);
+        pending = next;
+    }
+    avx2_update_four(first + (k - 4) * records.stride, records.stride, pending, c);
+    return k;
 }
 
 // ---------------------------------------------------------------- AVX-512
@@ -249,6 +377,7 @@ ZELL_AVX2 void scan_avx2(const double* const* inputs, int64_t channels, int64_t 
 #pragma GCC diagnostic push
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 ZELL_AVX512 inline __m512d avx512_step(__m512d acc, const double* at) {
@@ -297,7 +426,7 @@ ZELL_AVX512 double avx512_one(const double* samples, int64_t frames) {
     return _mm_cvtsd_f64(half);
 }
 
-ZELL_AVX512 void avx512_four(const double* const* inputs, int64_t frames, double* peaks) {
+ZELL_AVX512 __m256d avx512_four(const double* const* inputs, int64_t frames) {
     const double* p0 = inputs[0];
     const double* p1 = inputs[1];
     const double* p2 = inputs[2];
@@ -336,8 +465,8 @@ ZELL_AVX512 void avx512_four(const double* const* inputs, int64_t frames, double
     // As in the AVX2 pass: [peak 0, peak 1, peak 2, peak 3] in one register.
     const __m256d t01 = _mm256_max_pd(_mm256_unpacklo_pd(c0, c1), _mm256_unpackhi_pd(c0, c1));
     const __m256d t23 = _mm256_max_pd(_mm256_unpacklo_pd(c2, c3), _mm256_unpackhi_pd(c2, c3));
-    _mm256_storeu_pd(peaks, _mm256_max_pd(_mm256_permute2f128_pd(t01, t23, 0x20),
-                                          _mm256_permute2f128_pd(t01, t23, 0x31)));
+    return _mm256_max_pd(_mm256_permute2f128_pd(t01, t23, 0x20),
+                         _mm256_permute2f128_pd(t01, t23, 0x31));
 }
 
 ZELL_AVX512 void scan_avx512(const double* const* inputs, int64_t channels, int64_t frames,
@@ -345,12 +474,31 @@ ZELL_AVX512 void scan_avx512(const double* const* inputs, int64_t channels, int6
     int64_t k = 0;
     if (frames <= short_vector) {
         for (; k + 4 <= channels; k += 4) {
-            avx512_four(inputs + k, frames, peaks + k);
+            _mm256_storeu_pd(peaks + k, avx512_four(inputs + k, frames));
         }
     }
     for (; k < channels; ++k) {
         peaks[k] = avx512_one(inputs[k], frames);
     }
+}
+
+ZELL_AVX512 int64_t measure_avx512(const double* const* inputs, int64_t channels, int64_t frames,
+                                   level_records records, int32_t hold_length) {
+    if (frames > short_vector || channels < 4) {
+        return 0;
+    }
+    const update_constants c = avx2_update_constants(frames, hold_length);
+    char* const first = static_cast<char*>(records.first);
+    // As in the AVX2 pass: the next group's scan before this group's update.
+    __m256d pending = avx512_four(inputs, frames);
+    int64_t k = 4;
+    for (; k + 4 <= channels; k += 4) {
+        const __m256d next = avx512_four(inputs + k, frames);
+        avx2_update_four(first + (k - 4) * records.stride, records.stride, pending, c);
+        pending = next;
+    }
+    avx2_update_four(first + (k - 4) * records.stride, records.stride, pending, c);
+    return k;
 }
 
 #pragma GCC diagnostic pop
@@ -398,12 +546,14 @@ bool available(peak_kernel kind) {
 // Until the choice at load has run (only code running before it, during the
 // same load, can see this), scans take the exact loop: the same results.
 constinit std::atomic<peak_scan_function> selected_scan{scan_exact};
+constinit std::atomic<peak_measure_function> selected_measure{measure_none};
 constinit std::atomic<int> selected_kind{static_cast<int>(peak_kernel::exact)};
 
 // The one read of the environment, when the code is loaded.
 const bool chosen_at_load = [] {
     const peak_kernel kind = peak_kernel_choice(std::getenv(peak_kernel_variable));
     selected_scan.store(peak_kernel_function(kind), std::memory_order_relaxed);
+    selected_measure.store(peak_measure_kernel_function(kind), std::memory_order_relaxed);
     selected_kind.store(static_cast<int>(kind), std::memory_order_relaxed);
     return true;
 }();
@@ -436,6 +586,23 @@ peak_scan_function peak_kernel_function(peak_kernel kind) {
 #endif
     }
     return nullptr;
+}
+
+peak_measure_function peak_measure_kernel_function(peak_kernel kind) {
+    if (!available(kind) || !grouped_update_allowed) {
+        return measure_none;
+    }
+    switch (kind) {
+#if ZELL_PEAK_X86
+        case peak_kernel::avx2:
+            return measure_avx2;
+        case peak_kernel::avx512:
+            return measure_avx512;
+#endif
+        default:
+            break;
+    }
+    return measure_none;
 }
 
 const char* peak_kernel_name(peak_kernel kind) {
@@ -477,4 +644,10 @@ peak_kernel peak_kernel_selected() {
 
 void peak_scan(const double* const* inputs, int64_t channels, int64_t frames, double* peaks) {
     selected_scan.load(std::memory_order_relaxed)(inputs, channels, frames, peaks);
+}
+
+int64_t peak_measure_groups(const double* const* inputs, int64_t channels, int64_t frames,
+                            level_records records, int32_t hold_length) {
+    return selected_measure.load(std::memory_order_relaxed)(inputs, channels, frames, records,
+                                                            hold_length);
 }

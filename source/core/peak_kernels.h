@@ -49,3 +49,31 @@ peak_kernel peak_kernel_selected();
 
 // Scans with the kernel chosen at load.
 void peak_scan(const double* const* inputs, int64_t channels, int64_t frames, double* peaks);
+
+/* ------------------------------------------- scan and record update */
+
+// Channel records as the grouped update changes them in place: each begins
+// with the fields of a meter_levels (core/levels.h), at its offsets, and the
+// next one starts `stride` bytes later. Only those three fields are
+// written; whatever lies after them in a record is left alone.
+struct level_records {
+    void* first;
+    int64_t stride;
+};
+
+// Measures the leading channels in groups of four, where the kernel has a
+// grouped update: the peak of inputs[k], then measure_vector of record k's
+// levels with that peak, `frames` and `hold_length`, stored into record k,
+// with the scan and the scalar update's bits. Returns how many channels it
+// measured, a multiple of four and possibly 0; the caller measures the rest.
+using peak_measure_function = int64_t (*)(const double* const* inputs, int64_t channels,
+                                          int64_t frames, level_records records,
+                                          int32_t hold_length);
+
+// That kind's grouped update; one that measures nothing when the kind has
+// none, is not available, or the build checks threads.
+peak_measure_function peak_measure_kernel_function(peak_kernel kind);
+
+// The grouped update of the kernel chosen at load.
+int64_t peak_measure_groups(const double* const* inputs, int64_t channels, int64_t frames,
+                            level_records records, int32_t hold_length);

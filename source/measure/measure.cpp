@@ -2,11 +2,18 @@
 // routine that measures each signal vector, and the numbers that arrive at
 // the inlet in place of a signal.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/levels.h"
 #include "core/peak_kernels.h"
 #include "meter.h"
+
+// The grouped update of the peak kernels writes a record's measured fields
+// where a meter_levels keeps them, and nothing else of the record.
+static_assert(offsetof(meter_channel, amplitude) == offsetof(meter_levels, amplitude));
+static_assert(offsetof(meter_channel, peak) == offsetof(meter_levels, peak));
+static_assert(offsetof(meter_channel, hold_samples) == offsetof(meter_levels, hold_samples));
 
 namespace {
 
@@ -102,12 +109,16 @@ void meter_perform64(pvk_object* object, pvk_object* /*chain*/, double** ins, in
     const int64_t count = view.count;
     const int32_t hold_length = meter_hold_length(load_shared(x->samplerate));
 
-    // The peaks of a block of channels at a time, from the kernel chosen at
-    // load, then each record's update with the levels kept in registers.
+    const int64_t measured = numins < count ? numins : count;
+    // Groups of channels scanned and updated together by the kernel chosen
+    // at load, where it can; then the rest: the peaks of a block of channels
+    // at a time, and each record's update with the levels in registers.
+    const int64_t grouped = peak_measure_groups(
+        ins, measured, sampleframes,
+        level_records{channels, static_cast<int64_t>(sizeof(meter_channel))}, hold_length);
     constexpr int64_t block = 16;
     double peaks[block];
-    const int64_t measured = numins < count ? numins : count;
-    for (int64_t first = 0; first < measured; first += block) {
+    for (int64_t first = grouped; first < measured; first += block) {
         const int64_t n = measured - first < block ? measured - first : block;
         peak_scan(ins + first, n, sampleframes, peaks);
         for (int64_t j = 0; j < n; ++j) {
