@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_class.hpp"
+#include "png_writer.hpp"
 #include "run_plot_scale.hpp"
 
 #if defined(MINIHOST_HAVE_CAIRO)
@@ -825,10 +826,33 @@ void draw_legend(cairo_t* cr, const RunResult& result, const Layout& layout) {
     }
 }
 
+#if !defined(MINIHOST_HAVE_PNG)
 cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<std::FILE*>(closure);
     return std::fwrite(data, 1, length, out) == length ? CAIRO_STATUS_SUCCESS
                                                        : CAIRO_STATUS_WRITE_ERROR;
+}
+#endif
+
+// Encodes the drawn surface to `out`: through our own encoder where the
+// build has libpng, which is several times faster than cairo's.
+bool write_surface(cairo_surface_t* surface, std::FILE* out, std::string& error) {
+#if defined(MINIHOST_HAVE_PNG)
+    cairo_surface_flush(surface);
+    PixelRows pixels;
+    pixels.data = cairo_image_surface_get_data(surface);
+    pixels.width = cairo_image_surface_get_width(surface);
+    pixels.height = cairo_image_surface_get_height(surface);
+    pixels.stride = cairo_image_surface_get_stride(surface);
+    return write_png(out, pixels, error);
+#else
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, write_to_file, out);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = cairo_status_to_string(status);
+        return false;
+    }
+    return true;
+#endif
 }
 
 }  // namespace
@@ -859,11 +883,10 @@ bool write_run_picture(const RunResult& result, std::FILE* out, std::string& err
     draw_levels(cr, result, layout, plot);
     draw_legend(cr, result, layout);
 
-    cairo_status_t status = cairo_status(cr);
+    const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
-    if (status == CAIRO_STATUS_SUCCESS) {
-        status = cairo_surface_write_to_png_stream(surface, write_to_file, out);
-    }
+    std::string why = status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
+    const bool written = status == CAIRO_STATUS_SUCCESS && write_surface(surface, out, why);
     cairo_surface_destroy(surface);
     // The fonts the text used stay cached for the process otherwise; a run
     // draws one picture, so give them back (leak checkers see them too).
@@ -871,8 +894,8 @@ bool write_run_picture(const RunResult& result, std::FILE* out, std::string& err
 #if defined(MINIHOST_HAVE_FONTCONFIG)
     FcFini();
 #endif
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cannot draw the picture: ") + cairo_status_to_string(status);
+    if (!written) {
+        error = "cannot draw the picture: " + why;
         return false;
     }
     return true;
