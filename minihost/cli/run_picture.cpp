@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -855,6 +856,22 @@ bool write_surface(cairo_surface_t* surface, std::FILE* out, std::string& error)
 #endif
 }
 
+// The fonts the text used stay cached for the process; leak checkers see
+// them unless they are given back. Giving them back after every picture
+// made the next one set the font configuration up again from its files,
+// about 6 ms a picture, so they go once, as the process ends.
+void release_fonts() {
+    cairo_debug_reset_static_data();
+#if defined(MINIHOST_HAVE_FONTCONFIG)
+    FcFini();
+#endif
+}
+
+void release_fonts_at_exit() {
+    static const bool registered = std::atexit(release_fonts) == 0;
+    (void)registered;
+}
+
 }  // namespace
 
 bool can_draw_run_picture() { return true; }
@@ -888,12 +905,7 @@ bool write_run_picture(const RunResult& result, std::FILE* out, std::string& err
     std::string why = status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
     const bool written = status == CAIRO_STATUS_SUCCESS && write_surface(surface, out, why);
     cairo_surface_destroy(surface);
-    // The fonts the text used stay cached for the process otherwise; a run
-    // draws one picture, so give them back (leak checkers see them too).
-    cairo_debug_reset_static_data();
-#if defined(MINIHOST_HAVE_FONTCONFIG)
-    FcFini();
-#endif
+    release_fonts_at_exit();
     if (!written) {
         error = "cannot draw the picture: " + why;
         return false;
