@@ -76,7 +76,7 @@ std::vector<uint32_t> visible(Surface& s) {
     return pixels;
 }
 
-// Something like the picture (a backdrop, antialiased strokes and text)
+// Something like the picture (a backdrop, antialiased strokes and fills)
 // and then a band of pseudo-random opaque pixels, so that every byte value
 // appears in every colour at every position.
 void draw_fixture(Surface& s) {
@@ -88,10 +88,9 @@ void draw_fixture(Surface& s) {
     cairo_move_to(cr, 0, s.height * 0.8);
     cairo_curve_to(cr, s.width * 0.3, 0, s.width * 0.6, s.height, s.width, s.height * 0.2);
     cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    cairo_move_to(cr, 2, s.height * 0.5);
-    cairo_set_font_size(cr, 11);
-    cairo_show_text(cr, "-12 dB 0.5 s");
+    cairo_set_source_rgba(cr, 0.839, 0.153, 0.157, 0.7);
+    cairo_arc(cr, s.width * 0.4, s.height * 0.3, s.height * 0.25, 0, 6.3);
+    cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s.surface);
     uint32_t state = 12345;
