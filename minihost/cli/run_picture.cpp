@@ -238,14 +238,12 @@ void text(cairo_t* cr, double x, double y, const std::string& words, double size
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, words.c_str(), &extents);
     double left = x;
-    if (align == Align::centre) {
-        left = x - extents.x_advance / 2;
-    }
-    if (align == Align::right) {
-        left = x - extents.x_advance;
+    // Only a centred or right-aligned text needs its width.
+    if (align != Align::left) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, words.c_str(), &extents);
+        left = align == Align::centre ? x - extents.x_advance / 2 : x - extents.x_advance;
     }
     cairo_move_to(cr, left, y);
     cairo_show_text(cr, words.c_str());
@@ -458,9 +456,16 @@ struct RulerMark {
     double value;
     std::string label;
     bool labelled;
+    double width = 0;  // of the label, the same under every frame
 };
 
 constexpr double ruler_font = 9;
+
+void measure_labels(cairo_t* cr, std::vector<RulerMark>& marks) {
+    for (RulerMark& mark : marks) {
+        mark.width = text_width(cr, mark.label, ruler_font);
+    }
+}
 
 // The marks along a horizontal frame `length` pixels long on the page:
 // a tick on every step, labels on every step that leaves room for them,
@@ -476,6 +481,7 @@ std::vector<RulerMark> ruler_marks(cairo_t* cr, const RunResult& result, double 
             const auto from_top = std::llround((1 - value) / axis.step);
             marks.push_back({value, fixed(value, 2), from_top % every == 0});
         }
+        measure_labels(cr, marks);
         return marks;
     }
     const Axis axis = db_axis(result.range_low, 0.0, LevelSpan{});
@@ -496,6 +502,7 @@ std::vector<RulerMark> ruler_marks(cairo_t* cr, const RunResult& result, double 
     if (bar_scale(result, 0).clip_length > 0) {
         marks.push_back({result.range_high, "+" + fixed(result.range_high, 0), true});
     }
+    measure_labels(cr, marks);
     return marks;
 }
 
@@ -520,7 +527,7 @@ void draw_frame_ruler(cairo_t* cr, const RunResult& result, const MeterFrame& fr
     std::vector<std::pair<double, double>> taken;  // label extents already drawn
     const auto place = [&](const RulerMark& mark) {
         const double x = column(mark.value);
-        const double width = text_width(cr, mark.label, ruler_font);
+        const double width = mark.width;
         double from = x + 0.5 - width / 2;
         from = std::clamp(from, cell_x, std::max(cell_x, cell_right - width));
         const double to = from + width;
