@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "command_class.hpp"
+#include "png_writer.hpp"
 #include "run_plot_scale.hpp"
 
 #if defined(MINIHOST_HAVE_CAIRO)
@@ -236,14 +238,12 @@ void text(cairo_t* cr, double x, double y, const std::string& words, double size
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, words.c_str(), &extents);
     double left = x;
-    if (align == Align::centre) {
-        left = x - extents.x_advance / 2;
-    }
-    if (align == Align::right) {
-        left = x - extents.x_advance;
+    // Only a centred or right-aligned text needs its width.
+    if (align != Align::left) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, words.c_str(), &extents);
+        left = align == Align::centre ? x - extents.x_advance / 2 : x - extents.x_advance;
     }
     cairo_move_to(cr, left, y);
     cairo_show_text(cr, words.c_str());
@@ -456,9 +456,16 @@ struct RulerMark {
     double value;
     std::string label;
     bool labelled;
+    double width = 0;  // of the label, the same under every frame
 };
 
 constexpr double ruler_font = 9;
+
+void measure_labels(cairo_t* cr, std::vector<RulerMark>& marks) {
+    for (RulerMark& mark : marks) {
+        mark.width = text_width(cr, mark.label, ruler_font);
+    }
+}
 
 // The marks along a horizontal frame `length` pixels long on the page:
 // a tick on every step, labels on every step that leaves room for them,
@@ -474,6 +481,7 @@ std::vector<RulerMark> ruler_marks(cairo_t* cr, const RunResult& result, double 
             const auto from_top = std::llround((1 - value) / axis.step);
             marks.push_back({value, fixed(value, 2), from_top % every == 0});
         }
+        measure_labels(cr, marks);
         return marks;
     }
     const Axis axis = db_axis(result.range_low, 0.0, LevelSpan{});
@@ -494,6 +502,7 @@ std::vector<RulerMark> ruler_marks(cairo_t* cr, const RunResult& result, double 
     if (bar_scale(result, 0).clip_length > 0) {
         marks.push_back({result.range_high, "+" + fixed(result.range_high, 0), true});
     }
+    measure_labels(cr, marks);
     return marks;
 }
 
@@ -518,7 +527,7 @@ void draw_frame_ruler(cairo_t* cr, const RunResult& result, const MeterFrame& fr
     std::vector<std::pair<double, double>> taken;  // label extents already drawn
     const auto place = [&](const RulerMark& mark) {
         const double x = column(mark.value);
-        const double width = text_width(cr, mark.label, ruler_font);
+        const double width = mark.width;
         double from = x + 0.5 - width / 2;
         from = std::clamp(from, cell_x, std::max(cell_x, cell_right - width));
         const double to = from + width;
@@ -825,10 +834,49 @@ void draw_legend(cairo_t* cr, const RunResult& result, const Layout& layout) {
     }
 }
 
+#if !defined(MINIHOST_HAVE_PNG)
 cairo_status_t write_to_file(void* closure, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<std::FILE*>(closure);
     return std::fwrite(data, 1, length, out) == length ? CAIRO_STATUS_SUCCESS
                                                        : CAIRO_STATUS_WRITE_ERROR;
+}
+#endif
+
+// Encodes the drawn surface to `out`: through our own encoder where the
+// build has libpng, which is several times faster than cairo's.
+bool write_surface(cairo_surface_t* surface, std::FILE* out, std::string& error) {
+#if defined(MINIHOST_HAVE_PNG)
+    cairo_surface_flush(surface);
+    PixelRows pixels;
+    pixels.data = cairo_image_surface_get_data(surface);
+    pixels.width = cairo_image_surface_get_width(surface);
+    pixels.height = cairo_image_surface_get_height(surface);
+    pixels.stride = cairo_image_surface_get_stride(surface);
+    return write_png(out, pixels, error);
+#else
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, write_to_file, out);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = cairo_status_to_string(status);
+        return false;
+    }
+    return true;
+#endif
+}
+
+// The fonts the text used stay cached for the process; leak checkers see
+// them unless they are given back. Giving them back after every picture
+// made the next one set the font configuration up again from its files,
+// about 6 ms a picture, so they go once, as the process ends.
+void release_fonts() {
+    cairo_debug_reset_static_data();
+#if defined(MINIHOST_HAVE_FONTCONFIG)
+    FcFini();
+#endif
+}
+
+void release_fonts_at_exit() {
+    static const bool registered = std::atexit(release_fonts) == 0;
+    (void)registered;
 }
 
 }  // namespace
@@ -859,20 +907,14 @@ bool write_run_picture(const RunResult& result, std::FILE* out, std::string& err
     draw_levels(cr, result, layout, plot);
     draw_legend(cr, result, layout);
 
-    cairo_status_t status = cairo_status(cr);
+    const cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
-    if (status == CAIRO_STATUS_SUCCESS) {
-        status = cairo_surface_write_to_png_stream(surface, write_to_file, out);
-    }
+    std::string why = status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
+    const bool written = status == CAIRO_STATUS_SUCCESS && write_surface(surface, out, why);
     cairo_surface_destroy(surface);
-    // The fonts the text used stay cached for the process otherwise; a run
-    // draws one picture, so give them back (leak checkers see them too).
-    cairo_debug_reset_static_data();
-#if defined(MINIHOST_HAVE_FONTCONFIG)
-    FcFini();
-#endif
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cannot draw the picture: ") + cairo_status_to_string(status);
+    release_fonts_at_exit();
+    if (!written) {
+        error = "cannot draw the picture: " + why;
         return false;
     }
     return true;

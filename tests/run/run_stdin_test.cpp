@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,20 @@ TEST(RunStandardInput, PictureGoesToStandardOutput) {
     const Piped piped = through_pipe(path, "run - --png -");
     ASSERT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+// Standard output open for reading only takes no bytes: the picture's own
+// write fails, says so, and the run fails rather than reporting success.
+TEST(RunStandardInput, PictureToAnUnwritableStandardOutputFails) {
+    const std::string err = scratch_path("unwritable.err");
+    const std::string command =
+        "'" + std::string(MINIHOST_EXE) +
+        "' run --signal sine:440 --duration 1 --png - --quiet 1</dev/null 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(read_file(err),
+              "minihost run: cannot draw the picture: error while writing to output stream\n");
 }
 
 TEST(RunStandardInput, RefusesWhatItCannotRead) {
