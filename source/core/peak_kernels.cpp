@@ -287,6 +287,7 @@ ZELL_AVX2 inline void avx2_update_four(char* r, int64_t stride, __m256d vector_m
     char* const r2 = r + 2 * stride;
     char* const r3 = r + 3 * stride;
     constexpr int64_t hold_at = offsetof(meter_levels, hold_samples);
+    static_assert(hold_at + 16 <= level_record_span);
     // [amplitude, peak] of records 0 and 2, then of 1 and 3, into lanes
     // ordered 0 1 2 3. The countdown comes in the low half of a 64-bit lane
     // whose high half is never used.

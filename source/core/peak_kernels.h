@@ -55,11 +55,14 @@ void peak_scan(const double* const* inputs, int64_t channels, int64_t frames, do
 // Channel records as the grouped update changes them in place: each begins
 // with the fields of a meter_levels (core/levels.h), at its offsets, and the
 // next one starts `stride` bytes later. Only those three fields are
-// written; whatever lies after them in a record is left alone.
+// written; whatever lies after them in a record is left alone. A record
+// spans at least `level_record_span` bytes: the countdown is read together
+// with the bytes after it, which are never used.
 struct level_records {
     void* first;
     int64_t stride;
 };
+inline constexpr int64_t level_record_span = 32;
 
 // Measures the leading channels in groups of four, where the kernel has a
 // grouped update: the peak of inputs[k], then measure_vector of record k's

@@ -32,6 +32,7 @@ struct record {
 static_assert(offsetof(record, amplitude) == offsetof(meter_levels, amplitude));
 static_assert(offsetof(record, peak) == offsetof(meter_levels, peak));
 static_assert(offsetof(record, hold_samples) == offsetof(meter_levels, hold_samples));
+static_assert(sizeof(record) >= level_record_span);
 
 // A wider record, so that the stride is not taken for granted.
 struct wide_record {
