@@ -64,6 +64,9 @@ struct level_records {
 };
 inline constexpr int64_t level_record_span = 32;
 
+// Channels measured together by a grouped update.
+inline constexpr int64_t peak_measure_group = 4;
+
 // Measures the leading channels in groups of four, where the kernel has a
 // grouped update: the peak of inputs[k], then measure_vector of record k's
 // levels with that peak, `frames` and `hold_length`, stored into record k,

@@ -114,9 +114,15 @@ void meter_perform64(pvk_object* object, pvk_object* /*chain*/, double** ins, in
     // Groups of channels scanned and updated together by the kernel chosen
     // at load, where it can; then the rest: the peaks of a block of channels
     // at a time, and each record's update with the levels in registers.
-    const int64_t grouped = peak_measure_groups(
-        ins, measured, sampleframes,
-        level_records{channels, static_cast<int64_t>(sizeof(meter_channel))}, hold_length);
+    // Fewer channels than a group skip the call, which costs a one-channel
+    // box of short vectors about a tenth of its time.
+    const int64_t grouped =
+        measured < peak_measure_group
+            ? 0
+            : peak_measure_groups(
+                  ins, measured, sampleframes,
+                  level_records{channels, static_cast<int64_t>(sizeof(meter_channel))},
+                  hold_length);
     constexpr int64_t block = 16;
     double peaks[block];
     for (int64_t first = grouped; first < measured; first += block) {
