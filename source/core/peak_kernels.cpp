@@ -341,25 +341,37 @@ ZELL_AVX2 inline void avx2_update_four(char* r, int64_t stride, __m256d vector_m
     _mm_store_ss(reinterpret_cast<float*>(r3 + hold_at), _mm_movehl_ps(high, high));
 }
 
-ZELL_AVX2 int64_t measure_avx2(const double* const* inputs, int64_t channels, int64_t frames,
-                               level_records records, int32_t hold_length) {
+// A kernel's four-channel scan: [peak 0, peak 1, peak 2, peak 3] of
+// inputs[0..3].
+using four_channel_scan = __m256d (*)(const double* const* inputs, int64_t frames);
+
+// The grouped update with a kernel's four-channel scan. Each group's scan
+// starts before the group before it is updated: an update waits for the
+// last maximum of its scan, and the next scan keeps the processor busy
+// meanwhile.
+template <four_channel_scan four>
+ZELL_AVX2 inline int64_t measure_in_groups(const double* const* inputs, int64_t channels,
+                                           int64_t frames, level_records records,
+                                           int32_t hold_length) {
     if (frames > short_vector || channels < 4) {
         return 0;
     }
     const update_constants c = avx2_update_constants(frames, hold_length);
     char* const first = static_cast<char*>(records.first);
-    // Each group's scan starts before the group before it is updated: an
-    // update waits for the last maximum of its scan, and the next scan
-    // keeps the processor busy meanwhile.
-    __m256d pending = avx2_four(inputs, frames);
+    __m256d pending = four(inputs, frames);
     int64_t k = 4;
     for (; k + 4 <= channels; k += 4) {
-        const __m256d next = avx2_four(inputs + k, frames);
+        const __m256d next = four(inputs + k, frames);
         avx2_update_four(first + (k - 4) * records.stride, records.stride, pending, c);
         pending = next;
     }
     avx2_update_four(first + (k - 4) * records.stride, records.stride, pending, c);
     return k;
+}
+
+ZELL_AVX2 int64_t measure_avx2(const double* const* inputs, int64_t channels, int64_t frames,
+                               level_records records, int32_t hold_length) {
+    return measure_in_groups<avx2_four>(inputs, channels, frames, records, hold_length);
 }
 
 // ---------------------------------------------------------------- AVX-512
@@ -485,21 +497,7 @@ ZELL_AVX512 void scan_avx512(const double* const* inputs, int64_t channels, int6
 
 ZELL_AVX512 int64_t measure_avx512(const double* const* inputs, int64_t channels, int64_t frames,
                                    level_records records, int32_t hold_length) {
-    if (frames > short_vector || channels < 4) {
-        return 0;
-    }
-    const update_constants c = avx2_update_constants(frames, hold_length);
-    char* const first = static_cast<char*>(records.first);
-    // As in the AVX2 pass: the next group's scan before this group's update.
-    __m256d pending = avx512_four(inputs, frames);
-    int64_t k = 4;
-    for (; k + 4 <= channels; k += 4) {
-        const __m256d next = avx512_four(inputs + k, frames);
-        avx2_update_four(first + (k - 4) * records.stride, records.stride, pending, c);
-        pending = next;
-    }
-    avx2_update_four(first + (k - 4) * records.stride, records.stride, pending, c);
-    return k;
+    return measure_in_groups<avx512_four>(inputs, channels, frames, records, hold_length);
 }
 
 #pragma GCC diagnostic pop
