@@ -261,7 +261,7 @@ ZELL_AVX2 void scan_avx2(const double* const* inputs, int64_t channels, int64_t 
 // operations and order (a multiplication and then an addition, never fused),
 // so that every lane gets the scalar update's bits. The records' fields are
 // read and written whole: amplitude and peak side by side in 16 bytes, and
-// the 32-bit countdown alone; nothing after it is written.
+// the 32-bit countdown alone; nothing after it is read or written.
 
 struct update_constants {
     __m256i frames;       // the vector length in every lane
@@ -287,20 +287,22 @@ ZELL_AVX2 inline void avx2_update_four(char* r, int64_t stride, __m256d vector_m
     char* const r2 = r + 2 * stride;
     char* const r3 = r + 3 * stride;
     constexpr int64_t hold_at = offsetof(meter_levels, hold_samples);
-    static_assert(hold_at + 16 <= level_record_span);
     // [amplitude, peak] of records 0 and 2, then of 1 and 3, into lanes
-    // ordered 0 1 2 3. The countdown comes in the low half of a 64-bit lane
-    // whose high half is never used.
+    // ordered 0 1 2 3.
     const __m256d ap02 = avx2_pair(r0, r2);
     const __m256d ap13 = avx2_pair(r1, r3);
     __m256d amplitude = _mm256_unpacklo_pd(ap02, ap13);
     __m256d peak = _mm256_unpackhi_pd(ap02, ap13);
-    const __m256d h02 = avx2_pair(r0 + hold_at, r2 + hold_at);
-    const __m256d h13 = avx2_pair(r1 + hold_at, r3 + hold_at);
+    // Each countdown read alone, 4 bytes, into the low half of a 64-bit
+    // lane whose high half is 0: the bytes after it are the caller's.
+    const __m128i h01 =
+        _mm_unpacklo_epi64(_mm_loadu_si32(r0 + hold_at), _mm_loadu_si32(r1 + hold_at));
+    const __m128i h23 =
+        _mm_unpacklo_epi64(_mm_loadu_si32(r2 + hold_at), _mm_loadu_si32(r3 + hold_at));
     // The countdown by the vector length; the low 32 bits wrap as the
     // 32-bit arithmetic does.
     const __m256i hold =
-        _mm256_sub_epi64(_mm256_castpd_si256(_mm256_unpacklo_pd(h02, h13)), c.frames);
+        _mm256_sub_epi64(_mm256_inserti128_si256(_mm256_castsi128_si256(h01), h23, 1), c.frames);
 
     // Ballistics: the step limited (a not-a-number step too), then the
     // rise by the whole step or the fall by its share, both worked out and

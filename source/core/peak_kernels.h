@@ -55,14 +55,11 @@ void peak_scan(const double* const* inputs, int64_t channels, int64_t frames, do
 // Channel records as the grouped update changes them in place: each begins
 // with the fields of a meter_levels (core/levels.h), at its offsets, and the
 // next one starts `stride` bytes later. Only those three fields are
-// written; whatever lies after them in a record is left alone. A record
-// spans at least `level_record_span` bytes: the countdown is read together
-// with the bytes after it, which are never used.
+// read and written; whatever lies after them in a record is left alone.
 struct level_records {
     void* first;
     int64_t stride;
 };
-inline constexpr int64_t level_record_span = 32;
 
 // Channels measured together by a grouped update.
 inline constexpr int64_t peak_measure_group = 4;

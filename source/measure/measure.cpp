@@ -14,7 +14,6 @@
 static_assert(offsetof(meter_channel, amplitude) == offsetof(meter_levels, amplitude));
 static_assert(offsetof(meter_channel, peak) == offsetof(meter_levels, peak));
 static_assert(offsetof(meter_channel, hold_samples) == offsetof(meter_levels, hold_samples));
-static_assert(sizeof(meter_channel) >= level_record_span);
 
 namespace {
 

@@ -16,6 +16,11 @@
 #include "core/levels.h"
 #include "core/peak_kernels.h"
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // A record laid out as the module's channel record: the measured levels
@@ -32,7 +37,6 @@ struct record {
 static_assert(offsetof(record, amplitude) == offsetof(meter_levels, amplitude));
 static_assert(offsetof(record, peak) == offsetof(meter_levels, peak));
 static_assert(offsetof(record, hold_samples) == offsetof(meter_levels, hold_samples));
-static_assert(sizeof(record) >= level_record_span);
 
 // A wider record, so that the stride is not taken for granted.
 struct wide_record {
@@ -234,5 +238,46 @@ TEST(GroupedUpdate, RecordsLieTheStrideApart) {
         EXPECT_EQ(records[static_cast<size_t>(k)].inner.amplitude, 0.0) << "channel " << k;
     }
 }
+
+#if defined(__unix__)
+// A record of the measured fields alone, as a caller may lay them out: the
+// update reads and writes nothing past a countdown, so records that end
+// where the caller's memory ends are measured without a fault. The last
+// record here ends at a page that may not be touched.
+TEST(GroupedUpdate, ReadsNothingPastTheMeasuredFields) {
+    struct tight_record {
+        double amplitude;
+        double peak;
+        int32_t hold_samples;
+    };
+    constexpr int64_t channels = 8;
+    constexpr int64_t frames = 64;
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* const pages =
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(pages) + page, page, PROT_NONE), 0);
+    auto* const records = reinterpret_cast<tight_record*>(static_cast<char*>(pages) + page -
+                                                          channels * sizeof(tight_record));
+    std::vector<double> samples(static_cast<size_t>(channels * frames), 0.25);
+    std::vector<const double*> inputs;
+    for (int64_t k = 0; k < channels; ++k) {
+        inputs.push_back(samples.data() + k * frames);
+    }
+    for (const peak_kernel kind : {peak_kernel::avx2, peak_kernel::avx512}) {
+        for (int64_t k = 0; k < channels; ++k) {
+            records[k] = tight_record{0.0, 0.0, 0};
+        }
+        const int64_t grouped = peak_measure_kernel_function(kind)(
+            inputs.data(), channels, frames, level_records{records, sizeof(tight_record)}, 48000);
+        for (int64_t k = 0; k < grouped; ++k) {
+            EXPECT_EQ(records[k].amplitude, 0.25) << peak_kernel_name(kind) << ", channel " << k;
+            EXPECT_EQ(records[k].hold_samples, 48000)
+                << peak_kernel_name(kind) << ", channel " << k;
+        }
+    }
+    munmap(pages, 2 * page);
+}
+#endif
 
 }  // namespace
