@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,12 +25,31 @@ namespace peak_bench {
 inline const std::vector<std::vector<int64_t>> sizes = {{1, 32},    {8, 64},    {64, 64},
                                                         {64, 2048}, {1024, 64}, {1024, 2048}};
 
+// Memory on 64-byte lines. The block's placement would otherwise follow the
+// allocator's: on 16 bytes, a run that finds it off a 32-byte boundary
+// splits every other read of the ceiling across two lines and reads its
+// ratios a tenth or more apart from a run that does not.
+template <typename T>
+struct LineAligned {
+    using value_type = T;
+    static constexpr std::align_val_t line{64};
+    LineAligned() = default;
+    template <typename U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), line)); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, line); }
+    template <typename U>
+    bool operator==(const LineAligned<U>&) const {
+        return true;
+    }
+};
+
 // Noise of every channel in one block, channel after channel, as a host's
 // signal vectors lie; `inputs` points at each channel's vector.
 struct Signal {
     int64_t channels;
     int64_t frames;
-    std::vector<double> samples;
+    std::vector<double, LineAligned<double>> samples;
     std::vector<const double*> inputs;
     std::vector<double*> writable_inputs;
 
