@@ -243,17 +243,32 @@ ZELL_AVX2 __m256d avx2_four(const double* const* inputs, int64_t frames) {
     return _mm256_load_pd(peaks);
 }
 
-ZELL_AVX2 void scan_avx2(const double* const* inputs, int64_t channels, int64_t frames,
-                         double* peaks) {
+// A kernel's scans of one channel and of four channels at once, the latter
+// giving [peak 0, peak 1, peak 2, peak 3] of inputs[0..3].
+using one_channel_scan = double (*)(const double* samples, int64_t frames);
+using four_channel_scan = __m256d (*)(const double* const* inputs, int64_t frames);
+
+// A kernel's scan of a block of channels: short vectors four channels a
+// pass, the rest one at a time. Always inlined, so that the AVX-512 kernel,
+// compiled for the wider target, takes its own scans in place.
+template <four_channel_scan four, one_channel_scan one>
+ZELL_AVX2 inline __attribute__((always_inline)) void scan_channels(const double* const* inputs,
+                                                                   int64_t channels, int64_t frames,
+                                                                   double* peaks) {
     int64_t k = 0;
     if (frames <= short_vector) {
         for (; k + 4 <= channels; k += 4) {
-            _mm256_storeu_pd(peaks + k, avx2_four(inputs + k, frames));
+            _mm256_storeu_pd(peaks + k, four(inputs + k, frames));
         }
     }
     for (; k < channels; ++k) {
-        peaks[k] = avx2_one(inputs[k], frames);
+        peaks[k] = one(inputs[k], frames);
     }
+}
+
+ZELL_AVX2 void scan_avx2(const double* const* inputs, int64_t channels, int64_t frames,
+                         double* peaks) {
+    scan_channels<avx2_four, avx2_one>(inputs, channels, frames, peaks);
 }
 
 // ---------------------------------------------- grouped record update
@@ -342,10 +357,6 @@ ZELL_AVX2 inline void avx2_update_four(char* r, int64_t stride, __m256d vector_m
     _mm_store_ss(reinterpret_cast<float*>(r2 + hold_at), high);
     _mm_store_ss(reinterpret_cast<float*>(r3 + hold_at), _mm_movehl_ps(high, high));
 }
-
-// A kernel's four-channel scan: [peak 0, peak 1, peak 2, peak 3] of
-// inputs[0..3].
-using four_channel_scan = __m256d (*)(const double* const* inputs, int64_t frames);
 
 // The grouped update with a kernel's four-channel scan. Each group's scan
 // starts before the group before it is updated: an update waits for the
@@ -486,15 +497,7 @@ ZELL_AVX512 __m256d avx512_four(const double* const* inputs, int64_t frames) {
 
 ZELL_AVX512 void scan_avx512(const double* const* inputs, int64_t channels, int64_t frames,
                              double* peaks) {
-    int64_t k = 0;
-    if (frames <= short_vector) {
-        for (; k + 4 <= channels; k += 4) {
-            _mm256_storeu_pd(peaks + k, avx512_four(inputs + k, frames));
-        }
-    }
-    for (; k < channels; ++k) {
-        peaks[k] = avx512_one(inputs[k], frames);
-    }
+    scan_channels<avx512_four, avx512_one>(inputs, channels, frames, peaks);
 }
 
 ZELL_AVX512 int64_t measure_avx512(const double* const* inputs, int64_t channels, int64_t frames,
