@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "minihost/minihost.hpp"
 #include "peak_bench_support.hpp"
@@ -52,28 +53,13 @@ std::string kernel_label() {
     return std::string(peak_kernel_variable) + "=" + (forced != nullptr ? forced : "(unset)");
 }
 
-// The module's perform routine and its references on the same block:
-// the read ceiling, the exact scan and libebur128's sample peak, then any
-// further ones, counted as "vs_<name>" after those.
+// The module's perform routine beside the shared references, labelled
+// with the kernel the module picked.
 template <typename Subject, typename... More>
-void run_beside_references(benchmark::State& state, const Signal& signal, EburPeak& ebur,
-                           std::initializer_list<const char*> counters, Subject&& subject,
-                           More&&... more) {
-    const peak_scan_function exact = peak_kernel_function(peak_kernel::exact);
-    std::vector<double> peaks(static_cast<size_t>(signal.channels));
-    std::vector<const char*> names = {"vs_ceiling", "vs_exact", "vs_ebur128"};
-    names.insert(names.end(), counters);
-    peak_bench::run_interleaved(
-        state, signal.count(), subject, names,
-        [&] {
-            benchmark::DoNotOptimize(
-                peak_bench::read_ceiling(signal.samples.data(), signal.count()));
-        },
-        [&] {
-            exact(signal.inputs.data(), signal.channels, signal.frames, peaks.data());
-            benchmark::ClobberMemory();
-        },
-        [&] { ebur.scan(); }, more...);
+void run_labelled(benchmark::State& state, const Signal& signal, EburPeak& ebur,
+                  std::initializer_list<const char*> counters, Subject&& subject, More&&... more) {
+    peak_bench::run_beside_references(state, signal, ebur, counters, std::forward<Subject>(subject),
+                                      std::forward<More>(more)...);
     state.SetLabel(kernel_label());
 }
 
@@ -81,13 +67,7 @@ void run_beside_references(benchmark::State& state, const Signal& signal, EburPe
 // report), with the references ready; null with the benchmark failed.
 std::unique_ptr<minihost::Box> box_past_first_vector(benchmark::State& state, Signal& signal,
                                                      EburPeak& ebur) {
-    if (!peak_bench::can_read_ceiling()) {
-        state.SkipWithError("no AVX2 on this processor for the read ceiling");
-        return nullptr;
-    }
-    std::string error;
-    if (!ebur.open(signal, error)) {
-        state.SkipWithError(error.c_str());
+    if (!peak_bench::references_ready(state, signal, ebur)) {
         return nullptr;
     }
     auto box = connected_box(state, signal.channels, signal.frames);
@@ -109,7 +89,7 @@ void BM_ModulePerform(benchmark::State& state) {
     if (!box) {
         return;
     }
-    run_beside_references(state, signal, ebur, {}, [&] {
+    run_labelled(state, signal, ebur, {}, [&] {
         box->perform(signal.writable_inputs.data(), signal.channels, signal.frames);
         benchmark::ClobberMemory();
     });
@@ -131,7 +111,7 @@ void BM_ModuleRoutine(benchmark::State& state) {
         return;
     }
     double** const ins = signal.writable_inputs.data();
-    run_beside_references(
+    run_labelled(
         state, signal, ebur, {"vs_box_perform"},
         [&] {
             for (const minihost::Box::Routine& r : routines) {

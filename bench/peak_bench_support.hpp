@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <random>
@@ -226,6 +227,49 @@ void run_interleaved(benchmark::State& state, int64_t samples, Subject&& subject
     for (const Reference& reference : totals) {
         state.counters[reference.counter] = reference.seconds / subject_seconds;
     }
+}
+
+// Fails the benchmark unless its references can run here and libebur128
+// finds the exact loop's peaks: the comparison is only fair when both find
+// the same thing.
+inline bool references_ready(benchmark::State& state, const Signal& signal, EburPeak& ebur) {
+    if (!can_read_ceiling()) {
+        state.SkipWithError("no AVX2 on this processor for the read ceiling");
+        return false;
+    }
+    std::string error;
+    if (!ebur.open(signal, error)) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    ebur.scan();
+    if (!ebur.agrees(signal)) {
+        state.SkipWithError("libebur128's sample peaks differ from the exact loop's");
+        return false;
+    }
+    return true;
+}
+
+// The subject beside the references every peak benchmark shares, on the
+// same block: the read ceiling, the exact scan and libebur128's sample
+// peak ("vs_ceiling", "vs_exact", "vs_ebur128"), then any further ones,
+// named in `counters`.
+template <typename Subject, typename... More>
+void run_beside_references(benchmark::State& state, const Signal& signal, EburPeak& ebur,
+                           std::initializer_list<const char*> counters, Subject&& subject,
+                           More&&... more) {
+    const peak_scan_function exact = peak_kernel_function(peak_kernel::exact);
+    std::vector<double> peaks(static_cast<size_t>(signal.channels));
+    std::vector<const char*> names = {"vs_ceiling", "vs_exact", "vs_ebur128"};
+    names.insert(names.end(), counters);
+    run_interleaved(
+        state, signal.count(), subject, names,
+        [&] { benchmark::DoNotOptimize(read_ceiling(signal.samples.data(), signal.count())); },
+        [&] {
+            exact(signal.inputs.data(), signal.channels, signal.frames, peaks.data());
+            benchmark::ClobberMemory();
+        },
+        [&] { ebur.scan(); }, more...);
 }
 
 // Every size, with a short minimum on the subject's time: each iteration

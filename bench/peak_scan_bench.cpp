@@ -41,25 +41,6 @@ bool kernel_agrees(peak_scan_function scan, const Signal& signal) {
     return true;
 }
 
-// Fails the benchmark unless its references can run here.
-bool references_ready(benchmark::State& state, const Signal& signal, EburPeak& ebur) {
-    if (!peak_bench::can_read_ceiling()) {
-        state.SkipWithError("no AVX2 on this processor for the read ceiling");
-        return false;
-    }
-    std::string error;
-    if (!ebur.open(signal, error)) {
-        state.SkipWithError(error.c_str());
-        return false;
-    }
-    ebur.scan();
-    if (!ebur.agrees(signal)) {
-        state.SkipWithError("libebur128's sample peaks differ from the exact loop's");
-        return false;
-    }
-    return true;
-}
-
 void BM_PeakScan(benchmark::State& state, peak_kernel kind) {
     const peak_scan_function scan = peak_kernel_function(kind);
     if (scan == nullptr) {
@@ -68,31 +49,18 @@ void BM_PeakScan(benchmark::State& state, peak_kernel kind) {
     }
     const Signal signal(state.range(0), state.range(1));
     EburPeak ebur;
-    if (!references_ready(state, signal, ebur)) {
+    if (!peak_bench::references_ready(state, signal, ebur)) {
         return;
     }
     if (!kernel_agrees(scan, signal)) {
         state.SkipWithError("kernel's peaks differ from the exact loop's");
         return;
     }
-    const peak_scan_function exact = peak_kernel_function(peak_kernel::exact);
     std::vector<double> peaks(static_cast<size_t>(signal.channels));
-    peak_bench::run_interleaved(
-        state, signal.count(),
-        [&] {
-            scan(signal.inputs.data(), signal.channels, signal.frames, peaks.data());
-            benchmark::ClobberMemory();
-        },
-        {"vs_ceiling", "vs_exact", "vs_ebur128"},
-        [&] {
-            benchmark::DoNotOptimize(
-                peak_bench::read_ceiling(signal.samples.data(), signal.count()));
-        },
-        [&] {
-            exact(signal.inputs.data(), signal.channels, signal.frames, peaks.data());
-            benchmark::ClobberMemory();
-        },
-        [&] { ebur.scan(); });
+    peak_bench::run_beside_references(state, signal, ebur, {}, [&] {
+        scan(signal.inputs.data(), signal.channels, signal.frames, peaks.data());
+        benchmark::ClobberMemory();
+    });
 }
 
 void BM_ReadCeiling(benchmark::State& state) {
@@ -112,7 +80,7 @@ void BM_ReadCeiling(benchmark::State& state) {
 void BM_Ebur128SamplePeak(benchmark::State& state) {
     const Signal signal(state.range(0), state.range(1));
     EburPeak ebur;
-    if (!references_ready(state, signal, ebur)) {
+    if (!peak_bench::references_ready(state, signal, ebur)) {
         return;
     }
     peak_bench::run_interleaved(
