@@ -13,6 +13,7 @@
 #include "fuzz_bytes.hpp"
 #include "host_events.hpp"
 #include "minihost/minihost.hpp"
+#include "validate_checks.hpp"
 
 namespace {
 
@@ -147,59 +148,19 @@ bool finite_rect(const pvk_rect& r) {
            std::isfinite(r.height) && r.width >= 0 && r.height >= 0;
 }
 
-// Every drawing inside the box, every pattern made destroyed, and, once a
-// mode is set on a box of some size, at least one channel's bar (some fill)
-// drawn.
+// Every drawing inside the box and every pattern made destroyed, as
+// minihost validate checks a painting, and, once a mode is set on a box of
+// some size, at least one channel's bar (some fill) drawn.
 void check_painting(const minihost::Painting& p, bool must_draw) {
+    const std::string wrong = minihost::cli::painting_fault(p);
+    if (!wrong.empty()) {
+        fault("a painting with " + wrong);
+    }
     using Op = minihost::GraphicsOp::Kind;
-    std::vector<int> live;
-    bool filled = false;
-    const bool sane_box = finite_rect(p.rect);
-    const double slack = 1e-6 * (1.0 + p.rect.width + p.rect.height);
-    for (const minihost::GraphicsOp& op : p.ops) {
-        switch (op.kind) {
-            case Op::rectangle_fill_fast:
-            case Op::rectangle: {
-                filled = filled || op.kind == Op::rectangle_fill_fast;
-                const auto& v = op.values;
-                if (sane_box && !(v[2] >= 0 && v[3] >= 0 && v[0] >= -slack && v[1] >= -slack &&
-                                  v[0] + v[2] <= p.rect.width + slack &&
-                                  v[1] + v[3] <= p.rect.height + slack)) {
-                    fault("a rectangle outside the box: " + std::to_string(v[0]) + "," +
-                          std::to_string(v[1]) + " " + std::to_string(v[2]) + "x" +
-                          std::to_string(v[3]) + " in " + std::to_string(p.rect.width) + "x" +
-                          std::to_string(p.rect.height));
-                }
-                break;
-            }
-            case Op::fill:
-                filled = true;
-                break;
-            case Op::pattern_create_linear:
-                live.push_back(op.pattern);
-                break;
-            case Op::pattern_add_color_stop_rgba:
-            case Op::set_source:
-                if (std::find(live.begin(), live.end(), op.pattern) == live.end()) {
-                    fault("a pattern used that is not alive");
-                }
-                break;
-            case Op::pattern_destroy: {
-                auto it = std::find(live.begin(), live.end(), op.pattern);
-                if (it == live.end()) {
-                    fault("a pattern destroyed that is not alive");
-                }
-                live.erase(it);
-                break;
-            }
-            case Op::set_source_jrgba:
-                break;
-        }
-    }
-    if (!live.empty()) {
-        fault("a painting left a pattern undestroyed");
-    }
-    if (must_draw && sane_box && p.rect.width >= 1 && p.rect.height >= 1 && !filled) {
+    const bool filled = std::any_of(p.ops.begin(), p.ops.end(), [](const minihost::GraphicsOp& op) {
+        return op.kind == Op::rectangle_fill_fast || op.kind == Op::fill;
+    });
+    if (must_draw && finite_rect(p.rect) && p.rect.width >= 1 && p.rect.height >= 1 && !filled) {
         fault("a painting drew no bar");
     }
 }
