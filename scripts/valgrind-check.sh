@@ -29,7 +29,7 @@ run() {
   if "${memcheck[@]}" --log-file="$log_dir/$name.log" "$@" >"$output" 2>&1; then
     local lost
     lost=$(grep -hoE "(definitely|indirectly) lost: [0-9,]+ bytes|All heap blocks were freed" \
-             "$log_dir/$name.log" | tr '\n' ' ')
+             "$log_dir/$name.log" | tr '\n' ' ' || true)
     echo "valgrind-check: $name clean ($((SECONDS - start)) s): ${lost:-no leak summary}"
   else
     echo "valgrind-check: $name FAILED ($((SECONDS - start)) s), see $log_dir/$name.log" >&2

@@ -108,13 +108,14 @@ bool perform_vectors(Box& box, std::vector<std::vector<double>>& inputs, int64_t
 }
 
 // Events are at most a report per channel (two each) and a redraw per
-// millisecond of virtual time, with room to spare: more means a clock that
-// reschedules itself without time moving on.
+// millisecond of virtual time, with room to spare: more, or ticks the host
+// had to cut short at one time, mean a clock that reschedules itself
+// without time moving on.
 bool advance_bounded(int64_t channels, double ms, const EventCount& count) {
     const int64_t before = count.total();
-    advance(ms);
+    const bool moved = advance(ms);
     const auto cap = static_cast<int64_t>((ms + 2) * static_cast<double>(2 * channels + 4) * 4);
-    return count.total() - before <= cap;
+    return moved && count.total() - before <= cap;
 }
 
 CheckRow check_load(const ValidateTarget& target, bool& loaded) {
@@ -432,6 +433,9 @@ CheckRow check_allocation_failures(const ValidateTarget& target) {
                                       (phase == Phase::create  ? "creation"
                                        : phase == Phase::setup ? "set-up"
                                                                : "resize");
+            if (box == nullptr && !failed_one) {
+                faults.push_back("creation gave no box with every allocation granted: " + error);
+            }
             if (box != nullptr) {
                 // Still a box: it paints, and it performs or says it cannot.
                 box->dsp(2, 44100, 64, true);

@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "command_class.hpp"
 #include "validate_checks.hpp"
 
@@ -52,12 +58,23 @@ std::atomic<const char*> current_check{"load"};
 
 // A module that crashes the process still gets its row: the check it was
 // in is written as failed, then the process ends with status 1.
+// The heap may be what the module broke, so the row is formatted on the
+// stack and written straight to the descriptor (every row before it has
+// been flushed).
 extern "C" void on_crash(int signal_number) {
-    std::string name = current_check.load();
-    name.resize(name_width, ' ');
-    std::fprintf(stdout, "%sFAIL    crashed (signal %d)\n\n1 failed at least\n", name.c_str(),
-                 signal_number);
-    std::fflush(stdout);
+    char line[160];
+    const int length =
+        std::snprintf(line, sizeof line, "%-*.*sFAIL    crashed (signal %d)\n\n1 failed at least\n",
+                      name_width, name_width, current_check.load(), signal_number);
+    if (length > 0) {
+        const auto size = static_cast<unsigned>(
+            length < static_cast<int>(sizeof line) ? length : static_cast<int>(sizeof line) - 1);
+#if defined(_WIN32)
+        (void)!_write(1, line, size);
+#else
+        (void)!write(1, line, size);
+#endif
+    }
     std::_Exit(1);
 }
 

@@ -169,7 +169,6 @@ struct Run {
     std::unique_ptr<minihost::Box> box;
     int64_t channels = 0;
     int64_t vector = 0;
-    bool freed = false;
     bool range_unapplied = false;
 };
 
@@ -225,7 +224,6 @@ void create(Run& run, Bytes& in) {
     }
     run.channels = 0;
     run.vector = 0;
-    run.freed = false;
 }
 
 void perform(Run& run, Bytes& in) {
@@ -251,7 +249,7 @@ void perform(Run& run, Bytes& in) {
     run.box->perform(pointers.data(), run.channels, static_cast<int64_t>(frames));
 }
 
-void advance(const Run& run, Bytes& in) {
+void advance(Bytes& in) {
     const double ms = static_cast<double>(in.u16() % 1001) + in.byte() / 256.0;
     // Reports at most every 10 ms, two events per channel, plus the redraws.
     const int64_t ticks = static_cast<int64_t>(ms / 10.0) + 2;
@@ -259,10 +257,12 @@ void advance(const Run& run, Bytes& in) {
     watch.during_advance = true;
     watch.redraw_time = -1;
     watch.redraws_at_time = 0;
-    minihost::advance(ms);
+    const bool moved = minihost::advance(ms);
     watch.during_advance = false;
     watch.cap = -1;
-    (void)run;
+    if (!moved) {
+        fault("a clock rescheduled itself without time moving on");
+    }
 }
 
 void save(Run& run) {
@@ -290,7 +290,7 @@ void step(Run& run, Bytes& in) {
         return;
     }
     if (op == zell_fuzz::op_advance) {
-        advance(run, in);
+        advance(in);
         return;
     }
     if (run.box == nullptr) {
@@ -348,7 +348,6 @@ void step(Run& run, Bytes& in) {
             break;
         case zell_fuzz::op_free:
             run.box.reset();
-            run.freed = true;
             watch.box_gone = true;
             return;
         case zell_fuzz::op_audio_off:

@@ -251,9 +251,6 @@ void run_script(const std::vector<std::string>& lines) {
             }
             try {
                 session.run(c);
-            } catch (const minihost::cli::MalformedLine& malformed) {
-                check_one_line(malformed.what());
-                break;
             } catch (const std::exception& error) {
                 check_one_line(error.what());
                 break;

@@ -1,7 +1,10 @@
 /* A module of box classes that each break one rule a host checks:
  * "zell_test.leaky" keeps a block of host memory per box after its free,
- * "zell_test.outside" paints beyond its box, and "zell_test.stuck" never
- * returns from paint. Otherwise they are sound. */
+ * "zell_test.outside" paints beyond its box, "zell_test.stuck" never
+ * returns from paint, "zell_test.crashing" crashes in paint and
+ * "zell_test.storm" has a clock that reschedules itself with no delay
+ * once a signal chain is set up. Otherwise they are sound. */
+#include <signal.h>
 #include <stddef.h>
 
 #include "pavok.h"
@@ -11,11 +14,14 @@ PVK_MODULE_EXPORT void ext_main(void* r);
 typedef struct faulty_box {
     pvk_signal_box box;
     void* block;
+    pvk_clock* clock;
 } faulty_box;
 
 static pvk_class* leaky_class;
 static pvk_class* outside_class;
 static pvk_class* stuck_class;
+static pvk_class* crashing_class;
+static pvk_class* storm_class;
 
 static void* make_box(pvk_class* c, int16_t argc, pvk_atom* argv) {
     pvk_dictionary* d = object_dictionaryarg(argc, argv);
@@ -29,6 +35,7 @@ static void* make_box(pvk_class* c, int16_t argc, pvk_atom* argv) {
     jbox_new(&x->box, 0, argc, argv);
     x->box.first_inlet = x;
     x->block = sysmem_newptr(64);
+    x->clock = NULL;
     jbox_ready(&x->box);
     return x;
 }
@@ -48,6 +55,22 @@ static void* stuck_new(pvk_symbol* name, int16_t argc, pvk_atom* argv) {
     return make_box(stuck_class, argc, argv);
 }
 
+static void* crashing_new(pvk_symbol* name, int16_t argc, pvk_atom* argv) {
+    (void)name;
+    return make_box(crashing_class, argc, argv);
+}
+
+static void storm_tick(faulty_box* x) { clock_delay(x->clock, 0); }
+
+static void* storm_new(pvk_symbol* name, int16_t argc, pvk_atom* argv) {
+    (void)name;
+    faulty_box* x = (faulty_box*)make_box(storm_class, argc, argv);
+    if (x != NULL) {
+        x->clock = clock_new(x, (pvk_method)storm_tick);
+    }
+    return x;
+}
+
 /* Forgets its block. */
 static void leaky_free(faulty_box* x) { jbox_free(&x->box); }
 
@@ -62,6 +85,32 @@ static void outside_paint(faulty_box* x, pvk_patcherview* view) {
     jbox_get_rect_for_view((pvk_object*)x, view, &r);
     pvk_graphics* g = patcherview_get_jgraphics(view);
     jgraphics_rectangle_fill_fast(g, 0, 0, r.width + 1, r.height);
+}
+
+static void storm_free(faulty_box* x) {
+    if (x->clock != NULL) {
+        freeobject((pvk_object*)x->clock);
+    }
+    outside_free(x);
+}
+
+/* The storm starts with the first set-up of a signal chain. */
+static void storm_dsp64(faulty_box* x, pvk_object* chain, int16_t* counts, double samplerate,
+                        int64_t maxvector, int64_t flags) {
+    (void)chain;
+    (void)counts;
+    (void)samplerate;
+    (void)maxvector;
+    (void)flags;
+    if (x->clock != NULL) {
+        clock_delay(x->clock, 0);
+    }
+}
+
+static void crashing_paint(faulty_box* x, pvk_patcherview* view) {
+    (void)x;
+    (void)view;
+    raise(SIGSEGV);
 }
 
 static void stuck_paint(faulty_box* x, pvk_patcherview* view) {
@@ -92,4 +141,13 @@ void ext_main(void* r) {
     class_addmethod(stuck_class, (pvk_method)stuck_paint, "paint", (int64_t)PVK_ARG_DIRECT,
                     (int64_t)PVK_ARG_NONE);
     class_register(gensym("box"), stuck_class);
+    crashing_class =
+        define("zell_test.crashing", (pvk_method)crashing_new, (pvk_method)outside_free);
+    class_addmethod(crashing_class, (pvk_method)crashing_paint, "paint", (int64_t)PVK_ARG_DIRECT,
+                    (int64_t)PVK_ARG_NONE);
+    class_register(gensym("box"), crashing_class);
+    storm_class = define("zell_test.storm", (pvk_method)storm_new, (pvk_method)storm_free);
+    class_addmethod(storm_class, (pvk_method)storm_dsp64, "dsp64", (int64_t)PVK_ARG_DIRECT,
+                    (int64_t)PVK_ARG_NONE);
+    class_register(gensym("box"), storm_class);
 }

@@ -76,7 +76,9 @@ TEST(Validate, AFaultyClassFailsTheCheckOfTheRuleItBreaks) {
     };
     for (const Case& c :
          {Case{"zell_test.leaky", "instances", "blocks of host memory not freed", "odd set-ups"},
-          Case{"zell_test.outside", "odd set-ups", "outside the box", "instances"}}) {
+          Case{"zell_test.outside", "odd set-ups", "outside the box", "instances"},
+          // Its clock sends nothing, so only the host's cut-short ticks can tell.
+          Case{"zell_test.storm", "odd set-ups", "unbounded ticks", "instances"}}) {
         const auto result =
             run_minihost({"validate", FAULTY_MODULE, "--class", c.class_name, "--watchdog", "60"});
         EXPECT_EQ(result.exit_status, 1) << c.class_name;
@@ -99,6 +101,19 @@ TEST(Validate, ACheckThatHangsFailsWhenTheWatchdogFires) {
     EXPECT_NE(hung.find("did not finish within 1 s"), std::string::npos) << hung;
     EXPECT_TRUE(row_passed(row_of(result.out, "instances"))) << result.out;
     EXPECT_EQ(row_of(result.out, "timing"), "") << "the run went on past the hang";
+}
+
+// A check in which the class crashes the process still gets its failed
+// row, and the run ends there with status 1.
+TEST(Validate, ACheckThatCrashesGetsItsFailedRow) {
+    const auto result = run_minihost(
+        {"validate", FAULTY_MODULE, "--class", "zell_test.crashing", "--watchdog", "60"});
+    EXPECT_EQ(result.exit_status, 1);
+    const std::string crashed = row_of(result.out, "odd set-ups");
+    EXPECT_TRUE(row_failed(crashed)) << result.out;
+    EXPECT_NE(crashed.find("crashed (signal"), std::string::npos) << crashed;
+    EXPECT_TRUE(row_passed(row_of(result.out, "instances"))) << result.out;
+    EXPECT_EQ(row_of(result.out, "timing"), "") << "the run went on past the crash";
 }
 
 TEST(Validate, OurModulePassesEveryCheck) {
