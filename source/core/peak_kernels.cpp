@@ -15,21 +15,6 @@
 #define ZELL_PEAK_X86 0
 #endif
 
-// The grouped update stores the records' fields with vector stores, each
-// field whole, as the processor writes any aligned 8 or 4 bytes. The thread
-// checker sees those as plain stores beside the other threads' relaxed
-// loads, so its builds keep the update one field at a time.
-#if defined(__SANITIZE_THREAD__)
-#define ZELL_PEAK_THREAD_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZELL_PEAK_THREAD_CHECKED 1
-#endif
-#endif
-#ifndef ZELL_PEAK_THREAD_CHECKED
-#define ZELL_PEAK_THREAD_CHECKED 0
-#endif
-
 // Why the wide kernels give the exact loop's bits: each lane keeps its own
 // running maximum with max(|x|, acc), which answers acc unless |x| is
 // greater, the exact loop's test, so a not-a-number sample never enters a
@@ -39,8 +24,6 @@
 // the exact loop from the combined maximum.
 
 namespace {
-
-constexpr bool grouped_update_allowed = ZELL_PEAK_THREAD_CHECKED == 0;
 
 // The exact loop from a given running maximum.
 inline double exact_from(double maximum, const double* samples, int64_t begin, int64_t end) {
@@ -66,7 +49,8 @@ int64_t measure_none(const double* const*, int64_t, int64_t, level_records, int3
 
 // Vectors up to this length are scanned four channels per pass: their
 // loops are too short to keep enough independent maxima busy alone.
-constexpr int64_t short_vector = 512;
+constexpr int64_t short_vector = peak_measure_longest;
+static_assert(peak_measure_group == 4, "a group is the four lanes of one register");
 
 // ------------------------------------------------------------------ SSE2
 
@@ -195,6 +179,15 @@ ZELL_AVX2 double avx2_one(const double* samples, int64_t frames) {
     return exact_from(_mm_cvtsd_f64(half), samples, i, frames);
 }
 
+// The four lanes of each of four channels' maxima folded into one register
+// [peak 0, peak 1, peak 2, peak 3] without leaving the registers.
+ZELL_AVX2 inline __m256d fold_four(__m256d a0, __m256d a1, __m256d a2, __m256d a3) {
+    const __m256d t01 = _mm256_max_pd(_mm256_unpacklo_pd(a0, a1), _mm256_unpackhi_pd(a0, a1));
+    const __m256d t23 = _mm256_max_pd(_mm256_unpacklo_pd(a2, a3), _mm256_unpackhi_pd(a2, a3));
+    return _mm256_max_pd(_mm256_permute2f128_pd(t01, t23, 0x20),
+                         _mm256_permute2f128_pd(t01, t23, 0x31));
+}
+
 ZELL_AVX2 __m256d avx2_four(const double* const* inputs, int64_t frames) {
     const __m256d mask = avx2_abs_mask();
     const double* p0 = inputs[0];
@@ -225,12 +218,7 @@ ZELL_AVX2 __m256d avx2_four(const double* const* inputs, int64_t frames) {
     a1 = _mm256_max_pd(a1, b1);
     a2 = _mm256_max_pd(a2, b2);
     a3 = _mm256_max_pd(a3, b3);
-    // Fold the four lanes of the four channels into one register
-    // [peak 0, peak 1, peak 2, peak 3] without leaving the registers.
-    const __m256d t01 = _mm256_max_pd(_mm256_unpacklo_pd(a0, a1), _mm256_unpackhi_pd(a0, a1));
-    const __m256d t23 = _mm256_max_pd(_mm256_unpacklo_pd(a2, a3), _mm256_unpackhi_pd(a2, a3));
-    const __m256d folded = _mm256_max_pd(_mm256_permute2f128_pd(t01, t23, 0x20),
-                                         _mm256_permute2f128_pd(t01, t23, 0x31));
+    const __m256d folded = fold_four(a0, a1, a2, a3);
     if (i == frames) {
         return folded;
     }
@@ -366,7 +354,7 @@ template <four_channel_scan four>
 ZELL_AVX2 inline int64_t measure_in_groups(const double* const* inputs, int64_t channels,
                                            int64_t frames, level_records records,
                                            int32_t hold_length) {
-    if (frames > short_vector || channels < 4) {
+    if (frames > short_vector || channels < peak_measure_group) {
         return 0;
     }
     const update_constants c = avx2_update_constants(frames, hold_length);
@@ -488,11 +476,7 @@ ZELL_AVX512 __m256d avx512_four(const double* const* inputs, int64_t frames) {
     const __m256d c1 = avx512_halves(_mm512_max_pd(a1, b1));
     const __m256d c2 = avx512_halves(_mm512_max_pd(a2, b2));
     const __m256d c3 = avx512_halves(_mm512_max_pd(a3, b3));
-    // As in the AVX2 pass: [peak 0, peak 1, peak 2, peak 3] in one register.
-    const __m256d t01 = _mm256_max_pd(_mm256_unpacklo_pd(c0, c1), _mm256_unpackhi_pd(c0, c1));
-    const __m256d t23 = _mm256_max_pd(_mm256_unpacklo_pd(c2, c3), _mm256_unpackhi_pd(c2, c3));
-    return _mm256_max_pd(_mm256_permute2f128_pd(t01, t23, 0x20),
-                         _mm256_permute2f128_pd(t01, t23, 0x31));
+    return fold_four(c0, c1, c2, c3);
 }
 
 ZELL_AVX512 void scan_avx512(const double* const* inputs, int64_t channels, int64_t frames,
@@ -593,7 +577,7 @@ peak_scan_function peak_kernel_function(peak_kernel kind) {
 }
 
 peak_measure_function peak_measure_kernel_function(peak_kernel kind) {
-    if (!available(kind) || !grouped_update_allowed) {
+    if (!available(kind) || !peak_grouped_update_built) {
         return measure_none;
     }
     switch (kind) {

@@ -61,8 +61,26 @@ struct level_records {
     int64_t stride;
 };
 
-// Channels measured together by a grouped update.
+// Channels measured together by a grouped update, and the longest vectors
+// it takes.
 inline constexpr int64_t peak_measure_group = 4;
+inline constexpr int64_t peak_measure_longest = 512;
+
+// The grouped update stores the records' fields with vector stores, each
+// field whole, as the processor writes any aligned 8 or 4 bytes. The thread
+// checker sees those as plain stores beside the other threads' relaxed
+// loads, so its builds keep the update one field at a time.
+#if defined(__SANITIZE_THREAD__)
+#define ZELL_PEAK_THREAD_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZELL_PEAK_THREAD_CHECKED 1
+#endif
+#endif
+#ifndef ZELL_PEAK_THREAD_CHECKED
+#define ZELL_PEAK_THREAD_CHECKED 0
+#endif
+inline constexpr bool peak_grouped_update_built = ZELL_PEAK_THREAD_CHECKED == 0;
 
 // Measures the leading channels in groups of four, where the kernel has a
 // grouped update: the peak of inputs[k], then measure_vector of record k's

@@ -125,12 +125,10 @@ std::string describe(const record& r) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-bool thread_checked_build() {
-#if defined(__SANITIZE_THREAD__)
-    return true;
-#else
-    return false;
-#endif
+// Whether this build measures `kind` in groups.
+bool groups(peak_kernel kind) {
+    return peak_grouped_update_built && peak_kernel_available(kind) &&
+           (kind == peak_kernel::avx2 || kind == peak_kernel::avx512);
 }
 
 TEST(GroupedUpdate, EveryKernelGivesTheScanAndScalarUpdatesBits) {
@@ -143,8 +141,7 @@ TEST(GroupedUpdate, EveryKernelGivesTheScanAndScalarUpdatesBits) {
          {peak_kernel::exact, peak_kernel::sse2, peak_kernel::avx2, peak_kernel::avx512}) {
         const peak_measure_function measure = peak_measure_kernel_function(kind);
         ASSERT_NE(measure, nullptr);
-        const bool grouped_kind = peak_kernel_available(kind) && !thread_checked_build() &&
-                                  (kind == peak_kernel::avx2 || kind == peak_kernel::avx512);
+        const bool grouped_kind = groups(kind);
         for (const int64_t frames : frame_counts) {
             std::vector<std::vector<double>> vectors;
             std::vector<const double*> inputs;
@@ -182,7 +179,7 @@ TEST(GroupedUpdate, EveryKernelGivesTheScanAndScalarUpdatesBits) {
                                               std::to_string(channels) + " channels of " +
                                               std::to_string(frames) + " frames, hold " +
                                               std::to_string(hold_length);
-                    const bool takes = grouped_kind && frames <= 512;
+                    const bool takes = grouped_kind && frames <= peak_measure_longest;
                     EXPECT_EQ(grouped, takes ? channels - channels % 4 : 0) << where;
                     for (int64_t k = 0; k < channels; ++k) {
                         const record& got = records[static_cast<size_t>(k)];
@@ -218,24 +215,27 @@ TEST(GroupedUpdate, RecordsLieTheStrideApart) {
         }
         inputs.push_back(samples.data() + k * frames);
     }
-    std::vector<wide_record> records(static_cast<size_t>(channels));
-    for (wide_record& r : records) {
-        r.inner = record{0.0, 0.0, 0, untouched, untouched_level, untouched_level};
-        r.more[0] = r.more[1] = r.more[2] = untouched_level;
-    }
-    const int64_t grouped = peak_measure_groups(
-        inputs.data(), channels, frames, level_records{records.data(), sizeof(wide_record)}, 48000);
-    for (int64_t k = 0; k < grouped; ++k) {
-        const wide_record& r = records[static_cast<size_t>(k)];
-        const double loudest = static_cast<double>(k + 1) / 16.0;
-        EXPECT_EQ(r.inner.amplitude, loudest) << "channel " << k;
-        EXPECT_EQ(r.inner.peak, loudest) << "channel " << k;
-        EXPECT_EQ(r.inner.hold_samples, 48000) << "channel " << k;
-        EXPECT_EQ(r.inner.padding, untouched) << "channel " << k;
-        EXPECT_EQ(r.more[2], untouched_level) << "channel " << k;
-    }
-    for (int64_t k = grouped; k < channels; ++k) {
-        EXPECT_EQ(records[static_cast<size_t>(k)].inner.amplitude, 0.0) << "channel " << k;
+    for (const peak_kernel kind : {peak_kernel::avx2, peak_kernel::avx512}) {
+        std::vector<wide_record> records(static_cast<size_t>(channels));
+        for (wide_record& r : records) {
+            r.inner = record{0.0, 0.0, 0, untouched, untouched_level, untouched_level};
+            r.more[0] = r.more[1] = r.more[2] = untouched_level;
+        }
+        const int64_t grouped = peak_measure_kernel_function(kind)(
+            inputs.data(), channels, frames, level_records{records.data(), sizeof(wide_record)},
+            48000);
+        EXPECT_EQ(grouped, groups(kind) ? channels : 0) << peak_kernel_name(kind);
+        for (int64_t k = 0; k < channels; ++k) {
+            const wide_record& r = records[static_cast<size_t>(k)];
+            const double loudest = static_cast<double>(k + 1) / 16.0;
+            const std::string where =
+                std::string(peak_kernel_name(kind)) + ", channel " + std::to_string(k);
+            EXPECT_EQ(r.inner.amplitude, k < grouped ? loudest : 0.0) << where;
+            EXPECT_EQ(r.inner.peak, k < grouped ? loudest : 0.0) << where;
+            EXPECT_EQ(r.inner.hold_samples, k < grouped ? 48000 : 0) << where;
+            EXPECT_EQ(r.inner.padding, untouched) << where;
+            EXPECT_EQ(r.more[2], untouched_level) << where;
+        }
     }
 }
 
@@ -243,13 +243,14 @@ TEST(GroupedUpdate, RecordsLieTheStrideApart) {
 // A record of the measured fields alone, as a caller may lay them out: the
 // update reads and writes nothing past a countdown, so records that end
 // where the caller's memory ends are measured without a fault. The last
-// record here ends at a page that may not be touched.
+// record's countdown ends where a page that may not be touched begins.
 TEST(GroupedUpdate, ReadsNothingPastTheMeasuredFields) {
-    struct tight_record {
+    struct __attribute__((packed)) tight_record {
         double amplitude;
         double peak;
         int32_t hold_samples;
     };
+    static_assert(sizeof(tight_record) == offsetof(meter_levels, hold_samples) + 4);
     constexpr int64_t channels = 8;
     constexpr int64_t frames = 64;
     const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
@@ -270,6 +271,7 @@ TEST(GroupedUpdate, ReadsNothingPastTheMeasuredFields) {
         }
         const int64_t grouped = peak_measure_kernel_function(kind)(
             inputs.data(), channels, frames, level_records{records, sizeof(tight_record)}, 48000);
+        EXPECT_EQ(grouped, groups(kind) ? channels : 0) << peak_kernel_name(kind);
         for (int64_t k = 0; k < grouped; ++k) {
             EXPECT_EQ(records[k].amplitude, 0.25) << peak_kernel_name(kind) << ", channel " << k;
             EXPECT_EQ(records[k].hold_samples, 48000)
