@@ -565,7 +565,7 @@ void draw_strip(cairo_t* cr, const RunResult& result, const Layout& layout) {
     const std::vector<RulerMark> marks =
         ruled ? ruler_marks(cr, result, bar_length(result, strip.frame_w) * strip.scale)
               : std::vector<RulerMark>{};
-    const double ruler = under_frame(result) - frame_label;
+    const double ruler = ruled ? ruler_height : 0;
     const size_t every = frame_label_every(cr, result, layout);
     for (size_t i = 0; i < result.frames.size(); ++i) {
         const MeterFrame& frame = result.frames[i];
