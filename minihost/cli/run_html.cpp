@@ -199,7 +199,12 @@ std::string html_page_path(const std::string& path) {
 
 std::string page_number(double value) {
     // Four decimals held as a whole number of ten-thousandths: exact to
-    // print and to compare, and far quicker than formatting a double.
+    // print and to compare, and far quicker than formatting a double. The
+    // page's data is JSON, which has no word for a value that is not a
+    // number: such a value is written as 0.
+    if (!std::isfinite(value)) {
+        return "0";
+    }
     if (!(std::fabs(value) < 1e14)) {
         char text[64];
         std::snprintf(text, sizeof text, "%.0f", value);
@@ -229,7 +234,7 @@ std::string page_number(double value) {
 }
 
 std::vector<double> painting_numbers(const Painting& painting) {
-    std::vector<double> out{painting.rect.width, painting.rect.height};
+    std::vector<double> out{coordinate(painting.rect.width), coordinate(painting.rect.height)};
     for (const GraphicsOp& op : painting.ops) {
         const auto& v = op.values;
         const double pattern = op.pattern;
@@ -326,8 +331,22 @@ void HtmlRecorder::begin(int64_t channels, double samplerate, int64_t frames) {
     frames_limit_ = frames < 0 ? std::numeric_limits<int64_t>::max() : frames;
     watch_.assign(static_cast<size_t>(channels), {});
     const bool from_file = !config_.input_path.empty() && config_.input_path != "-";
-    keep_pcm_ = !from_file &&
-                static_cast<double>(frames) / samplerate <= html_embedded_signal_limit_s + 1e-9;
+    // The kept sound goes into the page as one 16-bit WAV, whose sizes are
+    // 32-bit; a length not known in advance (a stream) is not kept.
+    constexpr double wav_data_most = 4294967295.0 - 64;
+    keep_pcm_ = false;
+    if (from_file) {
+        not_kept_.clear();
+    } else if (frames < 0) {
+        not_kept_ = "of a length not known in advance: not kept for listening";
+    } else if (!(static_cast<double>(frames) / samplerate <= html_embedded_signal_limit_s + 1e-9)) {
+        not_kept_ = "longer than " + page_number(html_embedded_signal_limit_s) +
+                    " s: not kept for listening";
+    } else if (static_cast<double>(frames) * static_cast<double>(channels) * 2 > wav_data_most) {
+        not_kept_ = "larger than one WAV file holds: not kept for listening";
+    } else {
+        keep_pcm_ = true;
+    }
     if (keep_pcm_) {
         pcm_.reserve(static_cast<size_t>(frames * channels));
     }
@@ -444,19 +463,20 @@ bool HtmlRecorder::write(std::FILE* out, const RunResult& result, std::string& e
             return false;
         }
         audio_payload = base64(bytes.str());
-        meta["audio"] = {{"kind", "embedded"}, {"mime", audio_mime(config_.input_path)}};
+        meta["audio"] = {{"kind", "embedded"},
+                         {"mime", audio_mime(config_.input_path)},
+                         {"offset_ms", config_.start_s * 1000}};
     } else if (from_file) {
         const std::filesystem::path page_folder = normal_absolute(config_.html_path).parent_path();
         const std::filesystem::path relative =
             normal_absolute(config_.input_path).lexically_relative(page_folder);
-        meta["audio"] = {{"kind", "link"}, {"src", url_path(relative)}};
+        meta["audio"] = {
+            {"kind", "link"}, {"src", url_path(relative)}, {"offset_ms", config_.start_s * 1000}};
     } else if (keep_pcm_) {
         audio_payload = base64(wav_bytes(pcm_, channels_, samplerate_));
         meta["audio"] = {{"kind", "embedded"}, {"mime", "audio/wav"}};
     } else {
-        meta["audio"] = {{"kind", "none"},
-                         {"why", "longer than " + page_number(html_embedded_signal_limit_s) +
-                                     " s: not kept for listening"}};
+        meta["audio"] = {{"kind", "none"}, {"why", not_kept_}};
     }
 
     // The summary: what the samples and the reports say about each channel.

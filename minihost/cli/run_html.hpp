@@ -86,6 +86,7 @@ private:
     int64_t frames_limit_ = 0;
     int64_t frames_seen_ = 0;
     bool keep_pcm_ = false;
+    std::string not_kept_;  // why a sound not read from a file is not in the page
 
     std::vector<double> previous_;
     std::string frames_text_;  // the differences, comma separated

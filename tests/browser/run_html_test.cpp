@@ -278,6 +278,49 @@ TEST(RunHtmlPage, ALongGeneratedSignalPlaysSilent) {
     EXPECT_EQ(page.find("id=\"zell-audio\""), std::string::npos);
 }
 
+// A run begun inside its file (--start) tells the page where its time 0
+// lies in the sound it links, so that the two play in step.
+TEST(RunHtmlPage, ARunFromInsideItsFileGivesThePageTheSoundsOffset) {
+    // Three seconds of a quiet 16-bit mono tone at 8 kHz.
+    constexpr uint32_t rate = 8000, frames = 3 * rate;
+    std::string wav = "RIFF";
+    const auto put = [&wav](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            wav += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+    };
+    put(36 + 2 * frames, 4);
+    wav += "WAVEfmt ";
+    put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(2 * rate, 4), put(2, 2), put(16, 2);
+    wav += "data";
+    put(2 * frames, 4);
+    for (uint32_t i = 0; i < frames; ++i) {
+        put(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(0.3 * i))), 2);
+    }
+    const std::string wav_path = scratch_path("offset.wav");
+    write_file(wav_path, wav);
+    for (const double start : {0.0, 1.5}) {
+        const std::string out = scratch_path("offset.html");
+        const CommandResult run = run_minihost(
+            {"run", wav_path, "--start", page_number(start), "--quiet", "--html", out});
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        const nlohmann::json audio = page_meta(read_file(out)).at("audio");
+        EXPECT_EQ(audio.at("kind"), "link");
+        EXPECT_EQ(audio.at("offset_ms").get<double>(), start * 1000);
+    }
+}
+
+// A box size that is not a number still gives the page data it can parse.
+TEST(RunHtmlPage, ABoxSizeThatIsNotANumberLeavesThePageReadable) {
+    const std::string out = scratch_path("nan-size.html");
+    const CommandResult run = run_minihost({"run", "--duration", "0.5", "--attr",
+                                            "patching_rect=0 0 nan 100", "--quiet", "--html", out});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string page = read_file(out);
+    EXPECT_NO_THROW(page_meta(page));
+    EXPECT_NO_THROW(page_frames(page));
+}
+
 TEST(RunHtmlPage, RefusesBadNamesAndLeavesNoFile) {
     const std::filesystem::path folder = scratch_path("refused");
     std::filesystem::create_directories(folder / "a folder.html");

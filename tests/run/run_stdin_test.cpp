@@ -67,6 +67,30 @@ TEST(RunStandardInput, MetersWhatComesThroughAPipe) {
     }
 }
 
+// A stream that does not say how long it is (a FLAC whose header leaves
+// the length 0, as a writer to a pipe leaves it) makes a page too, one
+// whose sound is not kept.
+TEST(RunStandardInput, AStreamOfUnknownLengthMakesASilentPage) {
+    const std::string path = scratch_path("unsized.flac");
+    ASSERT_TRUE(write_wav({path, 48000, 4800, {level, level}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16}));
+    std::string bytes = read_file(path);
+    // STREAMINFO follows "fLaC" and its 4-byte block header; the 36-bit
+    // sample count ends it at bytes 13.5 to 17 of the block.
+    ASSERT_GE(bytes.size(), 26u);
+    bytes[8 + 13] = static_cast<char>(bytes[8 + 13] & 0xF0);
+    for (size_t i = 8 + 14; i < 8 + 18; ++i) {
+        bytes[i] = 0;
+    }
+    const std::string unsized = scratch_path("unsized-length.flac");
+    write_file(unsized, bytes);
+    const std::string page = scratch_path("unsized.html");
+    const Piped piped = through_pipe(unsized, "run - --quiet --html '" + page + "'");
+    ASSERT_EQ(piped.status, 0);
+    const std::string written = read_file(page);
+    EXPECT_NE(written.find("\"kind\":\"none\""), std::string::npos);
+    EXPECT_NE(written.find("not known in advance"), std::string::npos);
+}
+
 TEST(RunStandardInput, PictureGoesToStandardOutput) {
     const std::string path = scratch_path("picture.flac");
     ASSERT_TRUE(write_wav({path, 48000, 4800, {level}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16}));

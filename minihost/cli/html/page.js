@@ -402,6 +402,9 @@
   } else {
     note.textContent = 'silent: ' + meta.audio.why;
   }
+  // A run that began inside its file (--start) has its time 0 there.
+  const audioOffset = meta.audio.offset_ms || 0;
+
   audio.addEventListener('error', () => {
     audioUsable = false;
     note.textContent = 'the sound could not be loaded; the meter plays silent';
@@ -409,7 +412,7 @@
   audio.addEventListener('ended', () => {
     // The run goes on past the sound (its tail): the clock carries on.
     if (playing) {
-      clockFrom = audio.duration * 1000;
+      clockFrom = audio.duration * 1000 - audioOffset;
       clockStart = performance.now();
     }
   });
@@ -422,7 +425,7 @@
     if (!playing) {
       return position;
     }
-    const t = audioRunning() ? audio.currentTime * 1000 :
+    const t = audioRunning() ? audio.currentTime * 1000 - audioOffset :
       clockFrom + (performance.now() - clockStart);
     return Math.min(duration, t);
   }
@@ -431,11 +434,12 @@
     if (!audioUsable) {
       return;
     }
-    const inside = !isFinite(audio.duration) || t / 1000 < audio.duration;
+    const at = (t + audioOffset) / 1000;
+    const inside = !isFinite(audio.duration) || at < audio.duration;
     if (!inside) {
       return;
     }
-    audio.currentTime = t / 1000;
+    audio.currentTime = at;
     const started = audio.play();
     if (started && started.catch) {
       started.catch((why) => {
