@@ -52,6 +52,31 @@ std::vector<double> apply(const std::vector<double>& previous, const std::vector
     return frame;
 }
 
+// Numbers as the page's data writes them: four decimals at most, no
+// trailing zeros, no "-0", and no word JSON lacks.
+TEST(PageNumber, WritesFourDecimalsAtMost) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {0.123456, "0.1235"},
+        {-0.00004, "0"},
+        {0.00005, "0.0001"},
+        {26.28571, "26.2857"},
+        {-1.5, "-1.5"},
+        {100.0, "100"},
+        {0.1, "0.1"},
+        {1e15, "1000000000000000"},
+        {std::numeric_limits<double>::quiet_NaN(), "0"},
+        {std::numeric_limits<double>::infinity(), "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(page_number(c.value), c.text) << c.value;
+    }
+}
+
 std::vector<double> rounded(const std::vector<double>& v) {
     std::vector<double> out;
     for (const double x : v) {
