@@ -43,30 +43,29 @@ struct RunConfig {
     bool html_embed_audio = false;  // the audio file inside the page, not linked
 };
 
-// Bad input: the message is one line naming the problem; the command exits
-// with status 2.
-// A refusal of the run. Its message is one line whatever it echoes: a
-// control character in a word the user gave shows as its escape.
+// The text as given, for a one-line message: a control character (a line
+// end, say) shows as its escape instead of breaking the line.
+inline std::string one_line(const std::string& text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string line;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            line += "\\x";
+            line += digits[byte >> 4];
+            line += digits[byte & 0xf];
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+// A refusal of the run, for bad input: the command exits with status 2. Its
+// message is one line naming the problem whatever it echoes.
 class RunError : public std::runtime_error {
 public:
     explicit RunError(const std::string& message) : std::runtime_error(one_line(message)) {}
-
-private:
-    static std::string one_line(const std::string& message) {
-        static const char digits[] = "0123456789abcdef";
-        std::string line;
-        for (const char c : message) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte == 0x7f) {
-                line += "\\x";
-                line += digits[byte >> 4];
-                line += digits[byte & 0xf];
-            } else {
-                line += c;
-            }
-        }
-        return line;
-    }
 };
 
 }  // namespace minihost::cli

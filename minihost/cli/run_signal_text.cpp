@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "decimal_reader.hpp"
+#include "run_config.hpp"
 #include "run_default_signal.hpp"
 
 namespace minihost::cli {
@@ -34,24 +35,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
-// The text as given, for a one-line message: a control character (a line
-// end, say) shows as its escape instead of breaking the line.
-std::string echoed(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            static const char digits[] = "0123456789abcdef";
-            const auto byte = static_cast<unsigned char>(c);
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Every number of the compact text is read by the command's one decimal
 // reader, so "inf", "nan", hexadecimal and trailing words are refused here
 // as they are in the options, with the field they were given for.
@@ -60,7 +43,7 @@ public:
     EntryReader(const std::string& token, std::string& error) : token_(token), error_(error) {}
 
     bool fail(const std::string& why) {
-        error_ = "bad signal '" + echoed(token_) + "': " + why;
+        error_ = "bad signal '" + one_line(token_) + "': " + why;
         return false;
     }
 
@@ -201,7 +184,7 @@ std::optional<Json> signal_json(const std::string& text, std::string& error) {
     Json entries = Json::array();
     for (const std::string& token : split(described, ',')) {
         if (token.empty()) {
-            error = "bad signal '" + echoed(described) + "': an empty entry";
+            error = "bad signal '" + one_line(described) + "': an empty entry";
             return std::nullopt;
         }
         auto entry = parse_entry(token, error);
