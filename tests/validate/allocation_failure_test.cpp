@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "minihost/minihost.hpp"
+#include "validate_checks.hpp"
 
 namespace {
 
@@ -34,25 +35,15 @@ std::unique_ptr<Box> new_box() {
     return Box::create(meter_class, &saved, true, error);
 }
 
-// Fills inside the box, every pattern destroyed, and a bar drawn.
+// Drawn inside the box with every pattern destroyed, as minihost validate
+// checks a painting, and a bar drawn.
 void expect_sound_painting(Box& box, const std::string& where) {
     for (const View view : {View::patching, View::presentation}) {
         const minihost::Painting p = box.paint(view);
-        int patterns = 0, fills = 0;
-        for (const minihost::GraphicsOp& op : p.ops) {
-            using Kind = minihost::GraphicsOp::Kind;
-            patterns += op.kind == Kind::pattern_create_linear ? 1 : 0;
-            patterns -= op.kind == Kind::pattern_destroy ? 1 : 0;
-            if (op.kind == Kind::rectangle_fill_fast) {
-                ++fills;
-                EXPECT_GE(op.values[0], 0) << where;
-                EXPECT_GE(op.values[1], 0) << where;
-                EXPECT_LE(op.values[0] + op.values[2], p.rect.width + 1e-9) << where;
-                EXPECT_LE(op.values[1] + op.values[3], p.rect.height + 1e-9) << where;
-            }
-        }
-        EXPECT_EQ(patterns, 0) << where;
-        EXPECT_GT(fills, 0) << where;
+        EXPECT_EQ(minihost::cli::painting_fault(p), "") << where;
+        EXPECT_TRUE(std::any_of(p.ops.begin(), p.ops.end(), [](const minihost::GraphicsOp& op) {
+            return op.kind == minihost::GraphicsOp::Kind::rectangle_fill_fast;
+        })) << where;
     }
 }
 
