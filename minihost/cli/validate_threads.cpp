@@ -91,6 +91,9 @@ CheckRow check_threads(const ValidateTarget& target) {
         // A set-up narrows or widens the chain between 1 and 64 channels,
         // while paint and ticks go on reading.
         if (round % 10 == 0) {
+            // Idle only once the audio thread has seen this pause, not from
+            // the one before.
+            audio_idle.store(false);
             audio_paused.store(true);
             while (!audio_idle.load()) {
                 std::this_thread::yield();
