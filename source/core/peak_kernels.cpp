@@ -188,46 +188,76 @@ ZELL_AVX2 inline __m256d fold_four(__m256d a0, __m256d a1, __m256d a2, __m256d a
                          _mm256_permute2f128_pd(t01, t23, 0x31));
 }
 
+// The eight maxima of a four-channel scan: two for each channel, one for
+// the first four samples of each eight and one for the last four.
+struct avx2_four_maxima {
+    __m256d a0, a1, a2, a3, b0, b1, b2, b3;
+};
+
+// Frames i to i + 7 of each of the four channels.
+ZELL_AVX2 inline __attribute__((always_inline)) void avx2_four_pass(avx2_four_maxima& m,
+                                                                    const double* const* p,
+                                                                    int64_t i, __m256d mask) {
+    m.a0 = avx2_step(m.a0, p[0] + i, mask);
+    m.b0 = avx2_step(m.b0, p[0] + i + 4, mask);
+    m.a1 = avx2_step(m.a1, p[1] + i, mask);
+    m.b1 = avx2_step(m.b1, p[1] + i + 4, mask);
+    m.a2 = avx2_step(m.a2, p[2] + i, mask);
+    m.b2 = avx2_step(m.b2, p[2] + i + 4, mask);
+    m.a3 = avx2_step(m.a3, p[3] + i, mask);
+    m.b3 = avx2_step(m.b3, p[3] + i + 4, mask);
+}
+
+// `passes` passes from frame i, written out one after the other.
+template <int64_t passes>
+ZELL_AVX2 inline __attribute__((always_inline)) void avx2_four_passes(avx2_four_maxima& m,
+                                                                      const double* const* p,
+                                                                      int64_t i, __m256d mask) {
+    if constexpr (passes > 0) {
+        avx2_four_pass(m, p, i, mask);
+        avx2_four_passes<passes - 1>(m, p, i + 8, mask);
+    }
+}
+
+// Four channels of `frames` frames each or, when `known` is not 0, of
+// exactly `known`: then the passes are written out whole, with no loop
+// counter and no loop exit to predict: at vectors of 64 the loop's eight
+// passes took up to a quarter longer.
+template <int64_t known>
 ZELL_AVX2 __m256d avx2_four(const double* const* inputs, int64_t frames) {
+    if constexpr (known != 0) {
+        frames = known;
+    }
     const __m256d mask = avx2_abs_mask();
-    const double* p0 = inputs[0];
-    const double* p1 = inputs[1];
-    const double* p2 = inputs[2];
-    const double* p3 = inputs[3];
-    __m256d a0 = _mm256_set1_pd(peak_scan_start);
-    __m256d a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    const double* const p[4] = {inputs[0], inputs[1], inputs[2], inputs[3]};
+    const __m256d start = _mm256_set1_pd(peak_scan_start);
+    avx2_four_maxima m{start, start, start, start, start, start, start, start};
     int64_t i = 0;
-    for (; i + 8 <= frames; i += 8) {
-        a0 = avx2_step(a0, p0 + i, mask);
-        b0 = avx2_step(b0, p0 + i + 4, mask);
-        a1 = avx2_step(a1, p1 + i, mask);
-        b1 = avx2_step(b1, p1 + i + 4, mask);
-        a2 = avx2_step(a2, p2 + i, mask);
-        b2 = avx2_step(b2, p2 + i + 4, mask);
-        a3 = avx2_step(a3, p3 + i, mask);
-        b3 = avx2_step(b3, p3 + i + 4, mask);
+    if constexpr (known != 0) {
+        avx2_four_passes<known / 8>(m, p, 0, mask);
+        i = known / 8 * 8;
+    } else {
+        for (; i + 8 <= frames; i += 8) {
+            avx2_four_pass(m, p, i, mask);
+        }
     }
     if (i + 4 <= frames) {
-        a0 = avx2_step(a0, p0 + i, mask);
-        a1 = avx2_step(a1, p1 + i, mask);
-        a2 = avx2_step(a2, p2 + i, mask);
-        a3 = avx2_step(a3, p3 + i, mask);
+        m.a0 = avx2_step(m.a0, p[0] + i, mask);
+        m.a1 = avx2_step(m.a1, p[1] + i, mask);
+        m.a2 = avx2_step(m.a2, p[2] + i, mask);
+        m.a3 = avx2_step(m.a3, p[3] + i, mask);
         i += 4;
     }
-    a0 = _mm256_max_pd(a0, b0);
-    a1 = _mm256_max_pd(a1, b1);
-    a2 = _mm256_max_pd(a2, b2);
-    a3 = _mm256_max_pd(a3, b3);
-    const __m256d folded = fold_four(a0, a1, a2, a3);
+    const __m256d folded = fold_four(_mm256_max_pd(m.a0, m.b0), _mm256_max_pd(m.a1, m.b1),
+                                     _mm256_max_pd(m.a2, m.b2), _mm256_max_pd(m.a3, m.b3));
     if (i == frames) {
         return folded;
     }
     alignas(32) double peaks[4];
     _mm256_store_pd(peaks, folded);
-    peaks[0] = exact_from(peaks[0], p0, i, frames);
-    peaks[1] = exact_from(peaks[1], p1, i, frames);
-    peaks[2] = exact_from(peaks[2], p2, i, frames);
-    peaks[3] = exact_from(peaks[3], p3, i, frames);
+    for (int c = 0; c < 4; ++c) {
+        peaks[c] = exact_from(peaks[c], p[c], i, frames);
+    }
     return _mm256_load_pd(peaks);
 }
 
@@ -254,9 +284,20 @@ ZELL_AVX2 inline __attribute__((always_inline)) void scan_channels(const double*
     }
 }
 
+// The vector lengths hosts use most take a four-channel scan written out
+// for that length; the others take the loop.
 ZELL_AVX2 void scan_avx2(const double* const* inputs, int64_t channels, int64_t frames,
                          double* peaks) {
-    scan_channels<avx2_four, avx2_one>(inputs, channels, frames, peaks);
+    switch (frames) {
+        case 32:
+            return scan_channels<avx2_four<32>, avx2_one>(inputs, channels, frames, peaks);
+        case 64:
+            return scan_channels<avx2_four<64>, avx2_one>(inputs, channels, frames, peaks);
+        case 128:
+            return scan_channels<avx2_four<128>, avx2_one>(inputs, channels, frames, peaks);
+        default:
+            return scan_channels<avx2_four<0>, avx2_one>(inputs, channels, frames, peaks);
+    }
 }
 
 // ---------------------------------------------- grouped record update
@@ -307,16 +348,16 @@ ZELL_AVX2 inline void avx2_update_four(char* r, int64_t stride, __m256d vector_m
     const __m256i hold =
         _mm256_sub_epi64(_mm256_inserti128_si256(_mm256_castsi128_si256(h01), h23, 1), c.frames);
 
-    // Ballistics: the step limited (a not-a-number step too), then the
-    // rise by the whole step or the fall by its share, both worked out and
-    // one picked.
-    const __m256d limit = _mm256_set1_pd(meter_rise_limit);
-    const __m256d gap = _mm256_sub_pd(vector_max, amplitude);
-    const __m256d step = _mm256_blendv_pd(limit, gap, _mm256_cmp_pd(gap, limit, _CMP_LE_OQ));
-    const __m256d rise = _mm256_add_pd(amplitude, step);
-    const __m256d fall =
-        _mm256_add_pd(amplitude, _mm256_mul_pd(_mm256_set1_pd(meter_fall_coefficient), step));
-    amplitude = _mm256_blendv_pd(fall, rise, _mm256_cmp_pd(step, _mm256_setzero_pd(), _CMP_GT_OQ));
+    // Ballistics as the scalar update works them: the step limited (the
+    // minimum answers the limit for a not-a-number step, and the limit
+    // itself when the two are equal), then the share of it taken, 1.0 for
+    // a rise.
+    const __m256d step =
+        _mm256_min_pd(_mm256_sub_pd(vector_max, amplitude), _mm256_set1_pd(meter_rise_limit));
+    const __m256d share =
+        _mm256_blendv_pd(_mm256_set1_pd(meter_fall_coefficient), _mm256_set1_pd(1.0),
+                         _mm256_cmp_pd(step, _mm256_setzero_pd(), _CMP_GT_OQ));
+    amplitude = _mm256_add_pd(amplitude, _mm256_mul_pd(share, step));
 
     // Hold expiry, on the sign of the 32-bit countdown moved to the top of
     // its lane.
@@ -370,9 +411,20 @@ ZELL_AVX2 inline int64_t measure_in_groups(const double* const* inputs, int64_t 
     return k;
 }
 
+// The lengths of scan_avx2 likewise.
 ZELL_AVX2 int64_t measure_avx2(const double* const* inputs, int64_t channels, int64_t frames,
                                level_records records, int32_t hold_length) {
-    return measure_in_groups<avx2_four>(inputs, channels, frames, records, hold_length);
+    switch (frames) {
+        case 32:
+            return measure_in_groups<avx2_four<32>>(inputs, channels, frames, records, hold_length);
+        case 64:
+            return measure_in_groups<avx2_four<64>>(inputs, channels, frames, records, hold_length);
+        case 128:
+            return measure_in_groups<avx2_four<128>>(inputs, channels, frames, records,
+                                                     hold_length);
+        default:
+            return measure_in_groups<avx2_four<0>>(inputs, channels, frames, records, hold_length);
+    }
 }
 
 // ---------------------------------------------------------------- AVX-512

@@ -87,10 +87,12 @@ const state states[] = {
 };
 
 // One vector per channel, from silence, quiet and loud noise, overloads,
-// infinities, not-a-number samples and denormals.
+// infinities, not-a-number samples, denormals, and a ramp whose peak is its
+// last sample, which a scan that leaves out any frame misses.
 void fill(std::vector<double>& samples, int64_t channel, std::mt19937_64& rng) {
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
-    const int64_t kind = channel % 7;
+    const int64_t kind = channel % 8;
+    double ramp = 0.0;
     for (double& sample : samples) {
         switch (kind) {
             case 0:
@@ -110,6 +112,10 @@ void fill(std::vector<double>& samples, int64_t channel, std::mt19937_64& rng) {
                 break;
             case 5:
                 sample = (rng() % 17 == 0) ? -infinity : noise(rng);
+                break;
+            case 6:
+                ramp -= 0.001;
+                sample = ramp;
                 break;
             default:
                 sample = std::numeric_limits<double>::denorm_min() * static_cast<double>(rng() % 9);
@@ -133,7 +139,7 @@ bool groups(peak_kernel kind) {
 
 TEST(GroupedUpdate, EveryKernelGivesTheScanAndScalarUpdatesBits) {
     const int64_t channel_counts[] = {0, 1, 3, 4, 5, 8, 9, 13, 16, 17};
-    const int64_t frame_counts[] = {0, 1, 3, 7, 8, 9, 63, 64, 65, 512, 513};
+    const int64_t frame_counts[] = {0, 1, 3, 7, 8, 9, 32, 63, 64, 65, 128, 512, 513};
     const int32_t hold_lengths[] = {48000, 0, 7};
     constexpr int64_t most_channels = 17;
     std::mt19937_64 rng(11);

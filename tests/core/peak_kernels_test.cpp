@@ -193,8 +193,9 @@ TEST(PeakKernels, EveryKernelGivesTheExactBitsOnOneVector) {
 // after them and the tails of each must each give that channel's own peak.
 TEST(PeakKernels, EveryKernelGivesEachChannelItsExactPeak) {
     const int64_t channel_counts[] = {0, 1, 3, 4, 5, 8, 9, 13};
-    const size_t frame_counts[] = {0,  1,  3,  4,  5,  7,  8,  9,  10,  12,  15,  16,
-                                   17, 23, 24, 31, 63, 64, 65, 71, 511, 512, 513, 2049};
+    const size_t frame_counts[] = {0,  1,  3,   4,   5,   7,   8,   9,   10,  12,
+                                   15, 16, 17,  23,  24,  31,  32,  33,  63,  64,
+                                   65, 71, 127, 128, 129, 511, 512, 513, 2049};
     constexpr int64_t most_channels = 13;
     for (const peak_kernel kind : available_kinds()) {
         const peak_scan_function scan = peak_kernel_function(kind);
