@@ -379,6 +379,7 @@ CheckRow check_free(const ValidateTarget& target) {
     std::string error;
     EventCount count;
     for (int round = 0; round < 20; ++round) {
+        const int64_t clocks_before = host_live_clocks();
         auto box = new_box(target, error);
         if (box == nullptr) {
             return {"free", false, "no box: " + error};
@@ -389,13 +390,20 @@ CheckRow check_free(const ValidateTarget& target) {
         box->send("float", {float_atom(0.5)}, error);
         advance(round);  // some ticks pending, some just run
         box.reset();
+        const int64_t kept = host_live_clocks() - clocks_before;
+        if (kept > 0) {
+            faults.push_back(kept == 1 ? std::string("a clock not freed with its box")
+                                       : std::to_string(kept) + " clocks not freed with their box");
+        }
         const int64_t before = count.total();
         advance(10000);
         if (count.total() != before) {
             faults.push_back(std::to_string(count.total() - before) + " events from a freed box");
         }
     }
-    return row("free", faults, "no tick of a freed box runs (20 boxes freed with clocks pending)");
+    return row("free", faults,
+               "clocks freed with their box and no tick of it runs after (20 boxes freed with "
+               "clocks pending)");
 }
 
 // Each allocation of creation, set-up and resize made to fail in turn.

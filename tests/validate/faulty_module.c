@@ -3,7 +3,8 @@
  * "zell_test.outside" paints beyond its box, "zell_test.stuck" never
  * returns from paint, "zell_test.crashing" crashes in paint and
  * "zell_test.storm" has a clock that reschedules itself with no delay
- * once a signal chain is set up. Otherwise they are sound. */
+ * once a signal chain is set up, and "zell_test.clinging" leaves its clock,
+ * set to tick, behind at its free. Otherwise they are sound. */
 #include <signal.h>
 #include <stddef.h>
 
@@ -22,6 +23,7 @@ static pvk_class* outside_class;
 static pvk_class* stuck_class;
 static pvk_class* crashing_class;
 static pvk_class* storm_class;
+static pvk_class* clinging_class;
 
 static void* make_box(pvk_class* c, int16_t argc, pvk_atom* argv) {
     pvk_dictionary* d = object_dictionaryarg(argc, argv);
@@ -67,6 +69,18 @@ static void* storm_new(pvk_symbol* name, int16_t argc, pvk_atom* argv) {
     faulty_box* x = (faulty_box*)make_box(storm_class, argc, argv);
     if (x != NULL) {
         x->clock = clock_new(x, (pvk_method)storm_tick);
+    }
+    return x;
+}
+
+static void clinging_tick(faulty_box* x) { (void)x; }
+
+static void* clinging_new(pvk_symbol* name, int16_t argc, pvk_atom* argv) {
+    (void)name;
+    faulty_box* x = (faulty_box*)make_box(clinging_class, argc, argv);
+    if (x != NULL) {
+        x->clock = clock_new(x, (pvk_method)clinging_tick);
+        clock_delay(x->clock, 5000);
     }
     return x;
 }
@@ -150,4 +164,8 @@ void ext_main(void* r) {
     class_addmethod(storm_class, (pvk_method)storm_dsp64, "dsp64", (int64_t)PVK_ARG_DIRECT,
                     (int64_t)PVK_ARG_NONE);
     class_register(gensym("box"), storm_class);
+    /* Frees its block and its box, not its clock. */
+    clinging_class =
+        define("zell_test.clinging", (pvk_method)clinging_new, (pvk_method)outside_free);
+    class_register(gensym("box"), clinging_class);
 }

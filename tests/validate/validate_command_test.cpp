@@ -78,7 +78,8 @@ TEST(Validate, AFaultyClassFailsTheCheckOfTheRuleItBreaks) {
          {Case{"zell_test.leaky", "instances", "blocks of host memory not freed", "odd set-ups"},
           Case{"zell_test.outside", "odd set-ups", "outside the box", "instances"},
           // Its clock sends nothing, so only the host's cut-short ticks can tell.
-          Case{"zell_test.storm", "odd set-ups", "unbounded ticks", "instances"}}) {
+          Case{"zell_test.storm", "odd set-ups", "unbounded ticks", "instances"},
+          Case{"zell_test.clinging", "free", "a clock not freed with its box", "instances"}}) {
         const auto result =
             run_minihost({"validate", FAULTY_MODULE, "--class", c.class_name, "--watchdog", "60"});
         EXPECT_EQ(result.exit_status, 1) << c.class_name;

@@ -203,6 +203,18 @@ bool advance(double ms) {
     return advance_to(target);
 }
 
+int64_t host_live_clocks() {
+    return detail::objects().with([](const detail::ObjectTable::Map& map) {
+        int64_t live = 0;
+        for (const auto& [key, found] : map) {
+            if (found.kind == detail::ObjectKind::clock) {
+                ++live;
+            }
+        }
+        return live;
+    });
+}
+
 namespace detail {
 
 void silence_clocks_of(const void* owner) {

@@ -97,6 +97,9 @@ MINIHOST_API bool advance(double ms);
 // the same rules.
 MINIHOST_API bool advance_to(double t);
 inline constexpr int most_ticks_at_one_time = 1000;
+// Clocks made with clock_new and not yet freed, of every box: a freed box's
+// clocks stay quiet, but only its own free gives them back.
+MINIHOST_API int64_t host_live_clocks();
 
 // --------------------------------------------------------- allocator
 
