@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "processor_features.hpp"
+
 namespace minihost::cli {
 
 namespace {
@@ -172,10 +174,6 @@ __attribute__((target("avx2"))) void split_ints_by_eight(const int* in, int64_t 
     }
 }
 
-bool has_avx2() {
-    static const bool answer = __builtin_cpu_supports("avx2") != 0;
-    return answer;
-}
 #endif
 
 // Raw little-endian samples of `bytes` bytes each widened to the integers
@@ -501,7 +499,7 @@ int64_t AudioFileReader::read(double* const* outs, int64_t count, int64_t frames
             const bool by_four = false;
 #endif
 #if defined(MINIHOST_SPLIT_AVX2)
-            if (integers_ && channels_ % 8 == 0 && has_avx2()) {
+            if (integers_ && channels_ % 8 == 0 && processor_has_avx2()) {
                 split_ints_by_eight(interleaved_ints_.data(), channels_, chunk_outs_.data(), got,
                                     0x1p-31);
             } else

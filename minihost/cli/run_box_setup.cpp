@@ -54,12 +54,6 @@ pvk_atom atom_of_word(const std::string& word) {
     return symbol_atom(word);
 }
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool is_number(const pvk_atom& atom) {
     return atom.type == PVK_ARG_LONG || atom.type == PVK_ARG_FLOAT;
 }

@@ -1,6 +1,8 @@
 // Everything one `minihost run` is asked to do, as the options give it.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -42,6 +44,14 @@ struct RunConfig {
     double html_fps = 30;           // frames a second the page replays
     bool html_embed_audio = false;  // the audio file inside the page, not linked
 };
+
+// The text with its ASCII letters in lower case, for words and file
+// extensions a user may write in either case.
+inline std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 // The text as given, for a one-line message: a control character (a line
 // end, say) shows as its escape instead of breaking the line.

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "json_atoms.hpp"
+#include "run_config.hpp"
 #include "run_html_page.hpp"
 #include "run_session.hpp"
 
@@ -133,12 +134,6 @@ std::string wav_bytes(const std::vector<int16_t>& pcm, int64_t channels, double 
         put_le(out, static_cast<uint16_t>(sample), 2);
     }
     return out;
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 std::string audio_mime(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "number_text.hpp"
+#include "processor_features.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,20 +115,20 @@ __attribute__((target("avx2"))) double vector_maximum_avx2(const double* x, int6
     return m;
 }
 
-bool has_avx2() {
-    static const bool answer = __builtin_cpu_supports("avx2") != 0;
-    return answer;
-}
 #endif
 
 }  // namespace
 
 double vector_maximum(const double* x, int64_t n) {
 #if defined(MINIHOST_SUMMARY_AVX2)
-    if (has_avx2()) {
+    if (processor_has_avx2()) {
         return vector_maximum_avx2(x, n);
     }
 #endif
+    return vector_maximum_without_avx2(x, n);
+}
+
+double vector_maximum_without_avx2(const double* x, int64_t n) {
     int64_t i = 0;
 #if defined(__SSE2__)
     // max(|x|, acc) keeps acc when |x| is a NaN: a NaN never counts.

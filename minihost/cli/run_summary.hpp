@@ -16,6 +16,9 @@ namespace minihost::cli {
 // The largest |x| of x[0..n) with a NaN never counting, -1 when nothing
 // counts: the vector maximum as the meter takes it.
 double vector_maximum(const double* x, int64_t n);
+// The same as a processor without AVX2 works it out: two lanes wide where
+// the build has SSE2, the plain loop elsewhere.
+double vector_maximum_without_avx2(const double* x, int64_t n);
 
 struct ChannelSummary {
     double sample_peak = 0;               // max |x| over the input

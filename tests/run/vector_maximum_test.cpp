@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "run_summary.hpp"
@@ -31,6 +32,15 @@ uint64_t bits(double value) {
     std::memcpy(&out, &value, sizeof out);
     return out;
 }
+
+// The maximum the processor picks, and the one a processor without AVX2
+// runs, which a machine with AVX2 would otherwise never try.
+struct Path {
+    const char* name;
+    double (*maximum)(const double*, int64_t);
+};
+const Path paths[] = {{"as picked", minihost::cli::vector_maximum},
+                      {"without AVX2", minihost::cli::vector_maximum_without_avx2}};
 
 TEST(VectorMaximum, MatchesThePlainLoopBitForBit) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -56,22 +66,24 @@ TEST(VectorMaximum, MatchesThePlainLoopBitForBit) {
         {"full scale among quiet values", 1e-9, -1.0},
     };
     std::vector<double> storage(80 + 4);
-    for (const Fill& fill : fills) {
-        SCOPED_TRACE(fill.what);
-        for (int64_t start = 0; start < 4; ++start) {
-            for (int64_t n = 0; n <= 70; ++n) {
-                for (int64_t at = 0; at < std::max<int64_t>(n, 1); ++at) {
-                    double* x = storage.data() + start;
-                    for (int64_t i = 0; i < n; ++i) {
-                        x[i] = fill.background;
+    for (const Path& path : paths) {
+        for (const Fill& fill : fills) {
+            SCOPED_TRACE(std::string(path.name) + ": " + fill.what);
+            for (int64_t start = 0; start < 4; ++start) {
+                for (int64_t n = 0; n <= 70; ++n) {
+                    for (int64_t at = 0; at < std::max<int64_t>(n, 1); ++at) {
+                        double* x = storage.data() + start;
+                        for (int64_t i = 0; i < n; ++i) {
+                            x[i] = fill.background;
+                        }
+                        if (at < n) {
+                            x[at] = fill.special;
+                        }
+                        const double want = plain_maximum(x, n);
+                        const double got = path.maximum(x, n);
+                        ASSERT_EQ(bits(got), bits(want))
+                            << "start " << start << " length " << n << " special at " << at;
                     }
-                    if (at < n) {
-                        x[at] = fill.special;
-                    }
-                    const double want = plain_maximum(x, n);
-                    const double got = minihost::cli::vector_maximum(x, n);
-                    ASSERT_EQ(bits(got), bits(want))
-                        << "start " << start << " length " << n << " special at " << at;
                 }
             }
         }
@@ -80,8 +92,10 @@ TEST(VectorMaximum, MatchesThePlainLoopBitForBit) {
 
 TEST(VectorMaximum, AllNaNOrEmptyCountsNothing) {
     const std::vector<double> nans(37, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(minihost::cli::vector_maximum(nans.data(), 37), -1.0);
-    EXPECT_EQ(minihost::cli::vector_maximum(nans.data(), 0), -1.0);
+    for (const Path& path : paths) {
+        EXPECT_EQ(path.maximum(nans.data(), 37), -1.0) << path.name;
+        EXPECT_EQ(path.maximum(nans.data(), 0), -1.0) << path.name;
+    }
 }
 
 }  // namespace
