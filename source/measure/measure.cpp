@@ -113,10 +113,11 @@ void meter_perform64(pvk_object* object, pvk_object* /*chain*/, double** ins, in
     // Groups of channels scanned and updated together by the kernel chosen
     // at load, where it can; then the rest: the peaks of a block of channels
     // at a time, and each record's update with the levels in registers.
-    // Fewer channels than a group skip the call, which costs a one-channel
-    // box of short vectors about a tenth of its time.
+    // Fewer channels than a group, or vectors longer than a group takes,
+    // skip the call, which costs a one-channel box of short vectors about a
+    // tenth of its time.
     const int64_t grouped =
-        measured < peak_measure_group
+        measured < peak_measure_group || sampleframes > peak_measure_longest
             ? 0
             : peak_measure_groups(
                   ins, measured, sampleframes,
