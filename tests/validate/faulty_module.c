@@ -135,37 +135,33 @@ static void stuck_paint(faulty_box* x, pvk_patcherview* view) {
     }
 }
 
-static pvk_class* define(const char* name, pvk_method make, pvk_method free_box) {
+/* A box class with at most one method of its own, registered. */
+static pvk_class* define(const char* name, pvk_method make, pvk_method free_box,
+                         const char* method_name, pvk_method method) {
     pvk_class* c = class_new(name, make, free_box, (int64_t)sizeof(faulty_box), NULL,
                              (int64_t)PVK_ARG_LIST, (int64_t)PVK_ARG_NONE);
     c->flags |= PVK_CLASS_FLAG_BOX_DICTIONARY;
     jbox_initclass(c, 0);
+    if (method != NULL) {
+        class_addmethod(c, method, method_name, (int64_t)PVK_ARG_DIRECT, (int64_t)PVK_ARG_NONE);
+    }
+    class_register(gensym("box"), c);
     return c;
 }
 
 void ext_main(void* r) {
     (void)r;
-    leaky_class = define("zell_test.leaky", (pvk_method)leaky_new, (pvk_method)leaky_free);
-    class_register(gensym("box"), leaky_class);
-    outside_class = define("zell_test.outside", (pvk_method)outside_new, (pvk_method)outside_free);
-    class_addmethod(outside_class, (pvk_method)outside_paint, "paint", (int64_t)PVK_ARG_DIRECT,
-                    (int64_t)PVK_ARG_NONE);
-    class_register(gensym("box"), outside_class);
-    stuck_class = define("zell_test.stuck", (pvk_method)stuck_new, (pvk_method)outside_free);
-    class_addmethod(stuck_class, (pvk_method)stuck_paint, "paint", (int64_t)PVK_ARG_DIRECT,
-                    (int64_t)PVK_ARG_NONE);
-    class_register(gensym("box"), stuck_class);
-    crashing_class =
-        define("zell_test.crashing", (pvk_method)crashing_new, (pvk_method)outside_free);
-    class_addmethod(crashing_class, (pvk_method)crashing_paint, "paint", (int64_t)PVK_ARG_DIRECT,
-                    (int64_t)PVK_ARG_NONE);
-    class_register(gensym("box"), crashing_class);
-    storm_class = define("zell_test.storm", (pvk_method)storm_new, (pvk_method)storm_free);
-    class_addmethod(storm_class, (pvk_method)storm_dsp64, "dsp64", (int64_t)PVK_ARG_DIRECT,
-                    (int64_t)PVK_ARG_NONE);
-    class_register(gensym("box"), storm_class);
+    leaky_class =
+        define("zell_test.leaky", (pvk_method)leaky_new, (pvk_method)leaky_free, NULL, NULL);
+    outside_class = define("zell_test.outside", (pvk_method)outside_new, (pvk_method)outside_free,
+                           "paint", (pvk_method)outside_paint);
+    stuck_class = define("zell_test.stuck", (pvk_method)stuck_new, (pvk_method)outside_free,
+                         "paint", (pvk_method)stuck_paint);
+    crashing_class = define("zell_test.crashing", (pvk_method)crashing_new,
+                            (pvk_method)outside_free, "paint", (pvk_method)crashing_paint);
+    storm_class = define("zell_test.storm", (pvk_method)storm_new, (pvk_method)storm_free, "dsp64",
+                         (pvk_method)storm_dsp64);
     /* Frees its block and its box, not its clock. */
-    clinging_class =
-        define("zell_test.clinging", (pvk_method)clinging_new, (pvk_method)outside_free);
-    class_register(gensym("box"), clinging_class);
+    clinging_class = define("zell_test.clinging", (pvk_method)clinging_new,
+                            (pvk_method)outside_free, NULL, NULL);
 }
