@@ -1,5 +1,6 @@
 #include "run_output_file.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -36,6 +37,8 @@ int register_temporary(const std::string& path) {
     for (int i = 0; i < most_temporaries; ++i) {
         if (temporary_used[i] == 0) {
             std::memcpy(temporary_paths[i], path.c_str(), path.size() + 1);
+            // The path is whole before the handler can see the slot in use.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
             temporary_used[i] = 1;
             return i;
         }
@@ -175,11 +178,15 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
         if (fs::exists(temporary_, ec)) {
             continue;
         }
+        // Known to the signal handler before it exists: a signal between
+        // its creation and its registration would leave it behind.
+        slot_ = register_temporary(temporary_);
         stream_ = std::fopen(temporary_.c_str(), "wb");
         if (stream_ == nullptr) {
-            throw RunError("cannot write '" + target_ + "': " + std::strerror(errno));
+            const int cause = errno;
+            unregister_temporary(slot_);
+            throw RunError("cannot write '" + target_ + "': " + std::strerror(cause));
         }
-        slot_ = register_temporary(temporary_);
     }
     if (stream_ == nullptr) {
         throw RunError("cannot write '" + target_ + "': no temporary name free");
