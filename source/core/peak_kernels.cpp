@@ -220,8 +220,8 @@ ZELL_AVX2 inline __attribute__((always_inline)) void avx2_four_passes(avx2_four_
 }
 
 // Four channels of `frames` frames each or, when `known` is not 0, of
-// exactly `known`: then the passes are written out whole, with no loop
-// counter and no loop exit to predict: at vectors of 64 the loop's eight
+// exactly `known`. Then the passes are written out whole, with no loop
+// counter and no loop exit to predict; at vectors of 64, the loop's eight
 // passes took up to a quarter longer.
 template <int64_t known>
 ZELL_AVX2 __m256d avx2_four(const double* const* inputs, int64_t frames) {
