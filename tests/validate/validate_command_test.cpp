@@ -92,14 +92,16 @@ TEST(Validate, AFaultyClassFailsTheCheckOfTheRuleItBreaks) {
 }
 
 // A check that never returns is written as failed when the watchdog fires,
-// and the run ends there with status 1.
+// and the run ends there with status 1. The watchdog leaves the sound
+// checks before it time to finish on a crowded machine under the
+// sanitizers, where 2,000 instances can take longer than a second.
 TEST(Validate, ACheckThatHangsFailsWhenTheWatchdogFires) {
     const auto result =
-        run_minihost({"validate", FAULTY_MODULE, "--class", "zell_test.stuck", "--watchdog", "1"});
+        run_minihost({"validate", FAULTY_MODULE, "--class", "zell_test.stuck", "--watchdog", "10"});
     EXPECT_EQ(result.exit_status, 1);
     const std::string hung = row_of(result.out, "odd set-ups");
     EXPECT_TRUE(row_failed(hung)) << result.out;
-    EXPECT_NE(hung.find("did not finish within 1 s"), std::string::npos) << hung;
+    EXPECT_NE(hung.find("did not finish within 10 s"), std::string::npos) << hung;
     EXPECT_TRUE(row_passed(row_of(result.out, "instances"))) << result.out;
     EXPECT_EQ(row_of(result.out, "timing"), "") << "the run went on past the hang";
 }
