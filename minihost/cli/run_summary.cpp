@@ -61,6 +61,19 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
+// Milliseconds for a person to read: to the microsecond, without the zeros
+// after the last digit that counts (0.25, 501.125, 9000).
+std::string milliseconds(double value) {
+    std::string text = fixed(value, 3);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') {
+            text.pop_back();
+        }
+    }
+    return text;
+}
+
 std::string significant(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.6g", value);
@@ -248,11 +261,11 @@ std::string summary_table(const RunSummary& summary) {
         const bool any = ch.sample_peak_frame >= 0;
         rows.push_back({std::to_string(c), any ? fixed(dbfs(ch.sample_peak), 2) : "-",
                         any ? significant(ch.sample_peak) : "-",
-                        any ? number_text(frame_ms(summary, ch.sample_peak_frame)) : "-",
+                        any ? milliseconds(frame_ms(summary, ch.sample_peak_frame)) : "-",
                         std::to_string(ch.full_scale_samples),
                         fixed(held_in_unit(summary, ch), decimals),
                         ch.highest_level ? fixed(*ch.highest_level, decimals) : "none",
-                        ch.first_report_ms ? number_text(*ch.first_report_ms) : "none"});
+                        ch.first_report_ms ? milliseconds(*ch.first_report_ms) : "none"});
     }
     std::vector<size_t> widths(head.size(), 0);
     for (const auto& row : rows) {

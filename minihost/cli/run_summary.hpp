@@ -63,7 +63,8 @@ private:
 // The meter's decibel value: 20 log10(a) above the silence floor, else -999.
 double meter_db(double amplitude);
 
-// The summary as a table for a person, one row per channel.
+// The summary as a table for a person, one row per channel, its times in
+// milliseconds to the microsecond.
 std::string summary_table(const RunSummary& summary);
 // The summary as JSON ({"channels":[...]}) or CSV. False when the stream fails.
 bool write_summary(std::FILE* out, const RunSummary& summary, bool json);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ double over(int i) {
     }
     return 0.3 * std::sin(0.01 * i);
 }
+
+// Its peak at frame 11: 0.2494331065759637 ms at 44.1 kHz.
+double peak_at_frame_11(int i) { return i == 11 ? 0.5 : 0.01; }
 
 struct Direct {
     double peak = 0;
@@ -73,6 +77,7 @@ protected:
                                {tone, silent},
                                SF_FORMAT_WAV | SF_FORMAT_PCM_16}));
         ASSERT_TRUE(write_wav({scratch_path("click.wav"), 48000, frames, {click_at_end}}));
+        ASSERT_TRUE(write_wav({scratch_path("cd.wav"), 44100, frames, {peak_at_frame_11}}));
         ASSERT_TRUE(write_wav({scratch_path("over.wav"),
                                48000,
                                frames,
@@ -236,6 +241,26 @@ TEST_F(RunSummary, TableGoesWhereStandardOutputIsFree) {
                 << lines[1];  // 0.7 is -3.10 dBFS
         }
     }
+}
+
+// The table's times are for a person: to the microsecond, while the
+// summary file keeps every digit.
+TEST_F(RunSummary, TableRoundsTimesToTheMicrosecond) {
+    const std::string json = scratch_path("cd.summary.json");
+    const CommandResult result = run_minihost({"run", scratch_path("cd.wav"), "--summary", json});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const auto lines = split_lines(result.out);
+    ASSERT_EQ(lines.size(), 2u) << result.out;
+    std::istringstream row(lines[1]);
+    std::vector<std::string> cells;
+    for (std::string cell; row >> cell;) {
+        cells.push_back(cell);
+    }
+    ASSERT_EQ(cells.size(), 8u) << lines[1];
+    EXPECT_EQ(cells[3], "0.249");  // sample_peak_ms
+    EXPECT_EQ(cells[7], "0");      // first_report_ms: no zeros after the point
+    const auto summary = nlohmann::json::parse(read_file(json));
+    EXPECT_EQ(summary["channels"][0].at("sample_peak_ms").get<double>(), 11 * 1000.0 / 44100.0);
 }
 
 }  // namespace
