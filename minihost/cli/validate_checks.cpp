@@ -37,7 +37,7 @@ std::vector<std::vector<double>> tone(int64_t channels, int64_t frames, double l
     return inputs;
 }
 
-std::string number_text(double value) {
+std::string readable_number(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
@@ -61,7 +61,7 @@ namespace {
 
 using validate::EventCount;
 using validate::new_box;
-using validate::number_text;
+using validate::readable_number;
 using validate::row;
 using validate::tone;
 
@@ -255,11 +255,11 @@ CheckRow check_adversarial_samples(const ValidateTarget& target) {
         std::fill(inputs[0].begin(), inputs[0].end(), sample);
         perform_vectors(*box, inputs, frames);
         if (!advance_bounded(channels, 100, count)) {
-            faults.push_back("unbounded ticks after sample " + number_text(sample));
+            faults.push_back("unbounded ticks after sample " + readable_number(sample));
         }
         const std::string paint = paint_both(*box);
         if (!paint.empty()) {
-            faults.push_back("after sample " + number_text(sample) + ": " + paint);
+            faults.push_back("after sample " + readable_number(sample) + ": " + paint);
         }
     }
     return row("adversarial samples", faults,
@@ -361,9 +361,9 @@ CheckRow check_resize(const ValidateTarget& target) {
             const pvk_rect r = box->resize(view, size[0], size[1]);
             if (adjusts && (!std::isfinite(r.width) || !std::isfinite(r.height) || r.width < 0 ||
                             r.height < 0)) {
-                faults.push_back("a proposed " + number_text(size[0]) + " x " +
-                                 number_text(size[1]) + " was kept as " + number_text(r.width) +
-                                 " x " + number_text(r.height));
+                faults.push_back("a proposed " + readable_number(size[0]) + " x " +
+                                 readable_number(size[1]) + " was kept as " +
+                                 readable_number(r.width) + " x " + readable_number(r.height));
             }
             const std::string paint = painting_fault(box->paint(view));
             if (!paint.empty()) {
@@ -538,9 +538,10 @@ std::string painting_fault(const Painting& p) {
                 if (sized &&
                     !(v[2] >= 0 && v[3] >= 0 && v[0] >= -slack && v[1] >= -slack &&
                       v[0] + v[2] <= box.width + slack && v[1] + v[3] <= box.height + slack)) {
-                    return "a rectangle [" + number_text(v[0]) + ", " + number_text(v[1]) + ", " +
-                           number_text(v[2]) + ", " + number_text(v[3]) + "] outside the box of " +
-                           number_text(box.width) + " x " + number_text(box.height);
+                    return "a rectangle [" + readable_number(v[0]) + ", " + readable_number(v[1]) +
+                           ", " + readable_number(v[2]) + ", " + readable_number(v[3]) +
+                           "] outside the box of " + readable_number(box.width) + " x " +
+                           readable_number(box.height);
                 }
                 break;
             case Op::pattern_create_linear:

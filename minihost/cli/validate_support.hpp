@@ -33,7 +33,7 @@ std::unique_ptr<Box> new_box(const ValidateTarget& target, std::string& error);
 std::vector<std::vector<double>> tone(int64_t channels, int64_t frames, double level);
 
 // A number as a person reads it (shortest of %g).
-std::string number_text(double value);
+std::string readable_number(double value);
 
 // A row from a list of faults: passed when there is none; the detail is the
 // first few faults, or `summary` when all went well.
