@@ -365,21 +365,9 @@ void HtmlRecorder::take_samples(const double* const* samples, int64_t channels, 
             ChannelWatch& watch = watch_[static_cast<size_t>(c)];
             const double* x = samples[c];
             double top = 0;
-            int64_t over = 0;
             for (int64_t i = start; i < end; ++i) {
                 const double a = std::fabs(x[i]);
                 top = a > top ? a : top;  // NaN leaves it as it is
-                over += a >= 1.0 ? 1 : 0;
-            }
-            watch.over += over;
-            if (top > watch.peak) {
-                watch.peak = top;
-                for (int64_t i = start; i < end; ++i) {
-                    if (std::fabs(x[i]) == top) {
-                        watch.peak_frame = frames_seen_ + i;
-                        break;
-                    }
-                }
             }
             if (top > 0) {
                 const auto b = static_cast<size_t>(bin);
@@ -474,12 +462,9 @@ bool HtmlRecorder::write(std::FILE* out, const RunResult& result, std::string& e
         meta["audio"] = {{"kind", "none"}, {"why", not_kept_}};
     }
 
-    // The summary: what the samples and the reports say about each channel.
+    // The summary: the run's own figures for each channel, as the terminal
+    // and the summary file give them, rounded for the page.
     std::vector<std::string> report_text(static_cast<size_t>(result.channels));
-    Json summary = Json::array();
-    std::vector<double> highest(static_cast<size_t>(result.channels),
-                                -std::numeric_limits<double>::infinity());
-    std::vector<double> first(static_cast<size_t>(result.channels), -1);
     std::vector<int64_t> count(static_cast<size_t>(result.channels), 0);
     for (const LevelReport& report : result.reports) {
         if (report.channel < 0 || report.channel >= result.channels) {
@@ -493,34 +478,32 @@ bool HtmlRecorder::write(std::FILE* out, const RunResult& result, std::string& e
         text += page_number(report.t_ms);
         text += ',';
         text += json_number(report.level);
-        if (std::isfinite(report.level)) {
-            highest[c] = std::max(highest[c], report.level);
-        }
-        if (first[c] < 0) {
-            first[c] = report.t_ms;
-        }
         ++count[c];
     }
+    Json summary = Json::array();
     for (size_t c = 0; c < static_cast<size_t>(result.channels); ++c) {
-        const ChannelWatch empty{};
-        const ChannelWatch& watch = c < watch_.size() ? watch_[c] : empty;
+        const ChannelSummary empty{};
+        const ChannelSummary& figures = result.summary && c < result.summary->channels().size()
+                                            ? result.summary->channels()[c]
+                                            : empty;
         Json row = {{"channel", c},
                     {"sample_peak_dbfs", nullptr},
                     {"sample_peak_at_ms", nullptr},
-                    {"samples_over_full_scale", watch.over},
+                    {"samples_over_full_scale", figures.full_scale_samples},
                     {"highest_level", nullptr},
                     {"first_report_ms", nullptr},
                     {"reports", count[c]}};
-        if (watch.peak > 0) {
-            row["sample_peak_dbfs"] = std::round(db_of(watch.peak) * 100.0) / 100.0;
+        if (figures.sample_peak > 0 && figures.sample_peak_frame >= 0) {
+            row["sample_peak_dbfs"] = std::round(db_of(figures.sample_peak) * 100.0) / 100.0;
             row["sample_peak_at_ms"] =
-                std::round(static_cast<double>(watch.peak_frame) * 1e6 / samplerate_) / 1000.0;
+                std::round(static_cast<double>(figures.sample_peak_frame) * 1e6 / samplerate_) /
+                1000.0;
         }
-        if (count[c] > 0) {
-            if (std::isfinite(highest[c])) {
-                row["highest_level"] = highest[c];
-            }
-            row["first_report_ms"] = first[c];
+        if (figures.highest_level && std::isfinite(*figures.highest_level)) {
+            row["highest_level"] = *figures.highest_level;
+        }
+        if (figures.first_report_ms) {
+            row["first_report_ms"] = *figures.first_report_ms;
         }
         summary.push_back(row);
     }

@@ -3,8 +3,8 @@
 //
 // The recorder takes a paint at a steady frame rate while the run plays,
 // keeps each as numbers that differ from the frame before, watches the
-// samples for the page's peak line and summary, and writes the page whole
-// at the end.
+// samples for the page's peak line, and writes the page whole at the end,
+// with the run's summary.
 #pragma once
 
 #include <cstdint>
@@ -93,9 +93,6 @@ private:
     std::vector<double> frame_times_;
 
     struct ChannelWatch {
-        double peak = 0;           // largest |x| so far
-        int64_t peak_frame = -1;   // where it first occurred
-        int64_t over = 0;          // samples at or over full scale
         std::vector<double> bins;  // largest |x| in each frame interval
     };
     std::vector<ChannelWatch> watch_;

@@ -228,9 +228,10 @@ uint32_t le(const std::string& bytes, size_t at, int size) {
 
 TEST(RunHtmlPage, SummaryFramesAndTheRenderedSound) {
     const std::string out = scratch_path("signal.html");
+    const std::string summary_file = scratch_path("signal.summary.json");
     const CommandResult run =
         run_minihost({"run", "--signal", "sine:1000:0.5,constant:1,silence", "--duration", "1.5",
-                      "--tail", "0", "--fps", "20", "--html", out});
+                      "--tail", "0", "--fps", "20", "--html", out, "--summary", summary_file});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const std::string page = read_file(out);
     const auto meta = page_meta(page);
@@ -249,6 +250,22 @@ TEST(RunHtmlPage, SummaryFramesAndTheRenderedSound) {
     EXPECT_EQ(summary[2].at("reports"), 0);
     EXPECT_GT(summary[0].at("reports").get<int>(), 0);
     EXPECT_EQ(frames.at("reports").at(0).size(), 2 * summary[0].at("reports").get<size_t>());
+    // The same figures as the run's summary file, rounded for the page.
+    const auto figures = nlohmann::json::parse(read_file(summary_file)).at("channels");
+    for (size_t c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const auto& row = summary[c];
+        const auto& file = figures[c];
+        EXPECT_EQ(row.at("samples_over_full_scale"), file.at("samples_at_full_scale"));
+        EXPECT_EQ(row.at("highest_level"), file.at("highest_level_db"));
+        EXPECT_EQ(row.at("first_report_ms"), file.at("first_report_ms"));
+        if (!row.at("sample_peak_dbfs").is_null()) {
+            EXPECT_EQ(row.at("sample_peak_dbfs").get<double>(),
+                      std::round(file.at("sample_peak_dbfs").get<double>() * 100) / 100);
+            EXPECT_EQ(row.at("sample_peak_at_ms").get<double>(),
+                      std::round(file.at("sample_peak_ms").get<double>() * 1000) / 1000);
+        }
+    }
 
     // 20 frames a second over 1.5 s and a last one at its end; one peak
     // bin per frame interval.
