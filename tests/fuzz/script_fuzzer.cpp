@@ -3,6 +3,7 @@
 // descriptions and `run` option words, run in-process through the same code
 // the command uses. Checks: nothing crashes, every line written is one JSON
 // object with an "event", and every refusal says why in one line.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -232,6 +233,35 @@ void check_one_line(const std::string& message) {
     }
 }
 
+// A play does all the work it names: at an odd sample rate a fraction of
+// a second can be more vectors than a run has time for. The target leaves
+// out the plays the command would run to more samples than this; the plays
+// it refuses for their size still go through.
+constexpr double most_played_samples = 1 << 22;
+
+bool asks_too_much(const minihost::cli::ScriptSession& session, const Json& command) {
+    const auto name = command.find("do");
+    if (name == command.end() || *name != "play" || !session.dsp()) {
+        return false;
+    }
+    const auto ms = command.find("ms");
+    if (ms == command.end() || !ms->is_number()) {
+        return false;
+    }
+    const minihost::cli::DspSetup& setup = *session.dsp();
+    // Whole vectors, as the play rounds up.
+    const double vector = static_cast<double>(std::max<int64_t>(setup.vector, 1));
+    const double channels = static_cast<double>(std::max<int64_t>(setup.channels, 1));
+    const double frames =
+        std::ceil(ms->get<double>() * setup.samplerate / (vector * 1000.0)) * vector;
+    const bool refused = !(frames < 9007199254740992.0) || channels * vector * 8 > 1 << 30;
+    return !refused && !(frames * channels <= most_played_samples);
+}
+
+// ZELL_FUZZ_TRACE set: each script line on standard error before it runs,
+// to read a finding by.
+const bool tracing = std::getenv("ZELL_FUZZ_TRACE") != nullptr;
+
 // Lines through the session as the script command runs them; a line that
 // cannot run ends the scenario.
 void run_script(const std::vector<std::string>& lines) {
@@ -245,9 +275,15 @@ void run_script(const std::vector<std::string>& lines) {
             if (reads_files(line)) {
                 continue;
             }
+            if (tracing) {
+                std::fprintf(stderr, "%s\n", line.c_str());
+            }
             const Json c = Json::parse(line, nullptr, false);
             if (!c.is_object()) {
                 break;
+            }
+            if (asks_too_much(session, c)) {
+                continue;
             }
             try {
                 session.run(c);
