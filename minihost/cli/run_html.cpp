@@ -324,7 +324,7 @@ void HtmlRecorder::begin(int64_t channels, double samplerate, int64_t frames) {
     channels_ = channels;
     samplerate_ = samplerate;
     frames_limit_ = frames < 0 ? std::numeric_limits<int64_t>::max() : frames;
-    watch_.assign(static_cast<size_t>(channels), {});
+    peak_bins_.assign(static_cast<size_t>(channels), {});
     const bool from_file = !config_.input_path.empty() && config_.input_path != "-";
     // The kept sound goes into the page as one 16-bit WAV, whose sizes are
     // 32-bit; a length not known in advance (a stream) is not kept.
@@ -362,7 +362,7 @@ void HtmlRecorder::take_samples(const double* const* samples, int64_t channels, 
             static_cast<int64_t>(std::ceil(static_cast<double>(bin + 1) * frames_per_bin - 1e-6));
         const int64_t end = std::min(kept, std::max(bin_end - frames_seen_, start + 1));
         for (int64_t c = 0; c < count; ++c) {
-            ChannelWatch& watch = watch_[static_cast<size_t>(c)];
+            std::vector<double>& bins = peak_bins_[static_cast<size_t>(c)];
             const double* x = samples[c];
             double top = 0;
             for (int64_t i = start; i < end; ++i) {
@@ -371,10 +371,10 @@ void HtmlRecorder::take_samples(const double* const* samples, int64_t channels, 
             }
             if (top > 0) {
                 const auto b = static_cast<size_t>(bin);
-                if (b >= watch.bins.size()) {
-                    watch.bins.resize(b + 1, 0.0);
+                if (b >= bins.size()) {
+                    bins.resize(b + 1, 0.0);
                 }
-                watch.bins[b] = std::max(watch.bins[b], top);
+                bins[b] = std::max(bins[b], top);
             }
         }
         start = end;
@@ -537,12 +537,12 @@ bool HtmlRecorder::write(std::FILE* out, const RunResult& result, std::string& e
     ok = ok && put(out, "],\"peaks\":[");
     for (size_t c = 0; c < static_cast<size_t>(result.channels); ++c) {
         std::string bins = c > 0 ? ",[" : "[";
-        if (c < watch_.size()) {
-            for (size_t k = 0; k < watch_[c].bins.size(); ++k) {
+        if (c < peak_bins_.size()) {
+            for (size_t k = 0; k < peak_bins_[c].size(); ++k) {
                 if (k > 0) {
                     bins += ',';
                 }
-                bins += page_number(std::round(db_of(watch_[c].bins[k]) * 100.0) / 100.0);
+                bins += page_number(std::round(db_of(peak_bins_[c][k]) * 100.0) / 100.0);
             }
         }
         bins += "]";

@@ -92,10 +92,8 @@ private:
     std::string frames_text_;  // the differences, comma separated
     std::vector<double> frame_times_;
 
-    struct ChannelWatch {
-        std::vector<double> bins;  // largest |x| in each frame interval
-    };
-    std::vector<ChannelWatch> watch_;
+    // Each channel's largest |x| in each frame interval: the page's peak line.
+    std::vector<std::vector<double>> peak_bins_;
     std::vector<int16_t> pcm_;  // interleaved, when the page embeds the played sound
 };
 
