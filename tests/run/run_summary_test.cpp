@@ -34,6 +34,9 @@ double over(int i) {
     return 0.3 * std::sin(0.01 * i);
 }
 
+// Quiet, and a click 100 frames after 1 s.
+double click_after_a_second(int i) { return i == 48100 ? -0.75 : 0.05 * std::sin(0.01 * i); }
+
 // Its peak at frame 11: 0.2494331065759637 ms at 44.1 kHz.
 double peak_at_frame_11(int i) { return i == 11 ? 0.5 : 0.01; }
 
@@ -78,6 +81,7 @@ protected:
                                SF_FORMAT_WAV | SF_FORMAT_PCM_16}));
         ASSERT_TRUE(write_wav({scratch_path("click.wav"), 48000, frames, {click_at_end}}));
         ASSERT_TRUE(write_wav({scratch_path("cd.wav"), 44100, frames, {peak_at_frame_11}}));
+        ASSERT_TRUE(write_wav({scratch_path("late.wav"), 48000, 96000, {click_after_a_second}}));
         ASSERT_TRUE(write_wav({scratch_path("over.wav"),
                                48000,
                                frames,
@@ -239,6 +243,39 @@ TEST_F(RunSummary, TableGoesWhereStandardOutputIsFree) {
             ASSERT_EQ(lines.size(), 3u) << result.out;
             EXPECT_NE(lines[1].find(" -3.10 "), std::string::npos)
                 << lines[1];  // 0.7 is -3.10 dBFS
+        }
+    }
+}
+
+// A stretch of a file counts its frames and times from where it begins, and
+// holds only its own samples.
+TEST_F(RunSummary, AStretchCountsFromItsStart) {
+    struct Case {
+        const char* start;
+        const char* duration;
+        long frame;  // of the click, or -1 when the stretch leaves it out
+    };
+    const Case cases[] = {{"0", nullptr, 48100}, {"0.5", nullptr, 24100}, {"0.5", "0.5", -1}};
+    const double click = direct_peaks(scratch_path("late.wav"))[0].peak;  // 0.75 as 24 bits hold it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + (c.duration != nullptr ? " + " : "") +
+                     (c.duration != nullptr ? c.duration : ""));
+        const std::string json = scratch_path("late.summary.json");
+        std::vector<std::string> args{
+            "run", scratch_path("late.wav"), "--start", c.start, "--summary", json, "--quiet"};
+        if (c.duration != nullptr) {
+            args.insert(args.end(), {"--duration", c.duration});
+        }
+        const CommandResult result = run_minihost(args);
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        const auto row = nlohmann::json::parse(read_file(json))["channels"][0];
+        if (c.frame >= 0) {
+            EXPECT_EQ(row.at("sample_peak_linear").get<double>(), click);
+            EXPECT_EQ(row.at("sample_peak_frame").get<long>(), c.frame);
+            EXPECT_EQ(row.at("sample_peak_ms").get<double>(),
+                      static_cast<double>(c.frame) * 1000.0 / 48000.0);
+        } else {
+            EXPECT_LT(row.at("sample_peak_linear").get<double>(), 0.06) << row;
         }
     }
 }
