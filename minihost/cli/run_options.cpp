@@ -109,7 +109,8 @@ tone bursts, a decay to silence, a peak over full scale, rising steps).
   --signal SIGNAL      a generated signal instead of FILE (see below)
   --duration SECONDS   length of a generated signal (default: its own, or 5),
                        or how much of a file to meter (default: all of it)
-  --start SECONDS      where in the file to begin (default 0)
+  --start SECONDS      where in the file to begin (default 0); the run's
+                       times count from there
   --rate HZ            sample rate of a generated signal (default 48000)
   --channels N         channels of a generated signal (default: as described)
   --attr NAME=VALUE    sets an attribute as the inspector does, after --box;
