@@ -303,7 +303,10 @@ RunResult MeterRun::run(bool paint, ReportWriter* reports) {
     if (html_ != nullptr) {
         html_->begin(channels_, samplerate_, total_frames_);
     }
-    ProgressBar progress(config_.progress, total_frames_, samplerate_);
+    // The silence after the input counts too: at an odd sample rate it can
+    // be most of the run.
+    ProgressBar progress(config_.progress,
+                         length_known ? (input_vectors + tail_vectors) * vector : -1, samplerate_);
     int64_t next_frame = 1;
     // Each frame is taken at the end of the vector in which its time falls.
     const auto take_frames = [&](double elapsed) {
