@@ -99,13 +99,16 @@ Json value(Bytes& in, int depth) {
     }
 }
 
+// The longest advance the target writes, in milliseconds of the box's time.
+constexpr double longest_ms = 1e6;
+
 // Milliseconds where exact millisecond arithmetic holds.
 Json bounded_ms(Bytes& in) {
     if (in.byte() % 8 == 0) {
         return value(in, 0);
     }
     const double v = in.number();
-    return std::isfinite(v) ? std::fmod(v, 1e6) : 0.0;
+    return std::isfinite(v) ? std::fmod(v, longest_ms) : 0.0;
 }
 
 Json signal(Bytes& in, int depth) {
@@ -234,9 +237,12 @@ void check_one_line(const std::string& message) {
 }
 
 // A play does all the work it names: at an odd sample rate a fraction of
-// a second can be more vectors than a run has time for. The target leaves
-// out the plays the command would run to more samples than this; the plays
-// it refuses for their size still go through.
+// a second can be more vectors than a run has time for, and at a rate of a
+// few millihertz the one vector it rounds up to lasts days of the box's
+// time, which the clocks tick through every few milliseconds. The target
+// leaves out the plays the command would run to more samples than this, or
+// to longer than its longest advance; the plays it refuses for their size
+// still go through.
 constexpr double most_played_samples = 1 << 22;
 
 bool asks_too_much(const minihost::cli::ScriptSession& session, const Json& command) {
@@ -255,7 +261,8 @@ bool asks_too_much(const minihost::cli::ScriptSession& session, const Json& comm
     const double frames =
         std::ceil(ms->get<double>() * setup.samplerate / (vector * 1000.0)) * vector;
     const bool refused = !(frames < 9007199254740992.0) || channels * vector * 8 > 1 << 30;
-    return !refused && !(frames * channels <= most_played_samples);
+    const double played_ms = frames > 0 ? frames * 1000.0 / setup.samplerate : 0.0;
+    return !refused && !(frames * channels <= most_played_samples && played_ms <= longest_ms);
 }
 
 // ZELL_FUZZ_TRACE set: each script line on standard error before it runs,
