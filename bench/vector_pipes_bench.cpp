@@ -26,8 +26,8 @@ namespace {
 #define ZELL_PIPE_ADD(n) ZELL_PIPE_OP("vaddpd", n)
 #define ZELL_PIPE_MUL(n) ZELL_PIPE_OP("vmulpd", n)
 #define ZELL_PIPE_BLEND(n) "vblendvpd %%ymm14, %%ymm15, %%ymm" #n ", %%ymm" #n "\n"
-// Sixteen of one operation, on ymm0..ymm7 twice: no register waits on the
-// one before it for longer than the slowest operation here takes.
+// Sixteen of one operation, on ymm0..ymm7 twice: each register's next
+// operation comes eight later, longer than any of these operations takes.
 #define ZELL_PIPE_ALONE(op) \
     op(0) op(1) op(2) op(3) op(4) op(5) op(6) op(7) op(0) op(1) op(2) op(3) op(4) op(5) op(6) op(7)
 // Eight maxima on ymm0..ymm3 between eight of the other operation on
@@ -38,6 +38,8 @@ namespace {
         ZELL_PIPE_MAX(0) other(8) ZELL_PIPE_MAX(1) other(9) ZELL_PIPE_MAX(2) other(10)     \
             ZELL_PIPE_MAX(3) other(11)
 
+// The upper halves are cleared on the way out, which touches every
+// register, so every one is named as changed.
 #define ZELL_PIPE_LOOP(name, sixteen)                                                         \
     void name(int64_t passes) {                                                               \
         asm volatile(                                                                         \
@@ -46,10 +48,11 @@ namespace {
             "1:\n" sixteen                                                                    \
             "dec %0\n"                                                                        \
             "jnz 1b\n"                                                                        \
+            "vzeroupper\n"                                                                    \
             : "+r"(passes)                                                                    \
             :                                                                                 \
             : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", \
-              "xmm10", "xmm11", "xmm14", "xmm15", "cc");                                      \
+              "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc");                    \
     }
 
 ZELL_PIPE_LOOP(maxima, ZELL_PIPE_ALONE(ZELL_PIPE_MAX))
